@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <exception>
+
+namespace kw {
+
+// The root of every error the library raises: an exception carrying a message.
+class Exception : public std::exception {
+public:
+    explicit Exception(QString message);
+    const QString& Message() const { return m_message; }
+    const char* what() const noexcept override { return m_utf8.constData(); }
+
+private:
+    QString m_message;
+    QByteArray m_utf8;
+};
+
+// Data-access errors; expression syntax errors are raised with this class too.
+class EDatabaseError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// A value that cannot be converted to the requested kind ("'abc' is not a valid integer value").
+class EConvertError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// An index outside a list ("List index out of bounds (%d)").
+class EListError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Division of an integer by zero.
+class EDivByZero : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Invalid operands of an arithmetic or comparison on values.
+class EVariantError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Files that cannot be created or opened, and read or write failures on them.
+class EInOutError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+class EFCreateError : public EInOutError {
+public:
+    using EInOutError::EInOutError;
+};
+
+class EFOpenError : public EInOutError {
+public:
+    using EInOutError::EInOutError;
+};
+
+} // namespace kw
