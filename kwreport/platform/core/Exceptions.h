@@ -37,10 +37,28 @@ public:
     using Exception::Exception;
 };
 
-// Division of an integer by zero.
+// Division by zero, of integers and of reals alike ("Division by zero").
 class EDivByZero : public Exception {
 public:
     using Exception::Exception;
+};
+
+// Floating-point failures other than division by zero.
+class EMathError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// A result too large for a real or a currency ("Floating point overflow").
+class EOverflow : public EMathError {
+public:
+    using EMathError::EMathError;
+};
+
+// An operation without a defined result ("Invalid floating point operation").
+class EInvalidOp : public EMathError {
+public:
+    using EMathError::EMathError;
 };
 
 // Invalid operands of an arithmetic or comparison on values.

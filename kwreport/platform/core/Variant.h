@@ -50,13 +50,20 @@ public:
     bool booleanValue() const { return m_int != 0; }
 
     // Conversions of the expression engine. Those that can fail raise EConvertError
-    // (a text that is no number) or EVariantError (Empty, Null where not allowed).
-    double toNumber() const;        // "number of": Null and non-numeric text fail
-    QString toText() const;         // "text of": Null fails; numbers in the general format
-    QString toTextOrEmpty() const;  // as toText, but Null gives empty text
+    // (a text that is no number) or EVariantError (Null where not allowed, out of range).
+    // Empty converts like the platform's unassigned value: 0, empty text, false.
+    // Texts are read as numbers with the user's decimal separator (StrToFloat); a Boolean is
+    // the number -1 (true) or 0 and the text "True" or "False"; a text is a Boolean when it
+    // reads "true"/"false" (any case) or as a number. A Date's text is the user's short date,
+    // followed by a blank and the long time when it has a time of day; a Date with day 0
+    // and a time of day is the long time alone. A Real of single width is written with 7
+    // significant digits, a Currency with all its (up to four) decimals.
+    double toNumber() const;              // "number of": Null and non-numeric text fail
+    QString toText() const;               // "text of": Null fails; numbers in the general format
+    QString toTextOrEmpty() const;        // as toText, but Null gives empty text
     std::int32_t toIntegerOrZero() const; // "integer of": halves to even; 0 when impossible
-    bool toBoolean() const;         // "boolean of": non-zero is true; Null fails
-    Currency toCurrency() const;    // fails like toNumber
+    bool toBoolean() const;               // "boolean of": non-zero is true; Null fails
+    Currency toCurrency() const;          // fails like toNumber
 
     // Exact equality of kind and payload (for tests and change detection), not the
     // comparison of the expression language.
@@ -76,7 +83,9 @@ private:
 int compareValues(const Variant& left, const Variant& right);
 
 // The arithmetic of the expression language. An Empty operand fails (EVariantError),
-// a Null operand gives Null, division by zero fails (EDivByZero).
+// a Null operand gives Null, division by zero fails (EDivByZero), a result too large for a
+// real or currency fails (EOverflow). Integer +, - and * give a Real on overflow; a Date
+// operand makes + and - a Date (date - date a Real).
 Variant addValues(const Variant& left, const Variant& right);
 Variant subtractValues(const Variant& left, const Variant& right);
 Variant multiplyValues(const Variant& left, const Variant& right);
@@ -90,5 +99,7 @@ double roundHalfEven(double v);
 // The general number format: up to 15 significant digits, no trailing zeros, the user's
 // decimal separator, scientific notation for more than 15 integer digits or below 0.0001.
 QString formatGeneral(double v);
+// The same with another number of significant digits (1-17).
+QString formatGeneral(double v, int precision);
 
 } // namespace kw

@@ -1,0 +1,402 @@
+#include "NumberFormat.h"
+
+#include "Exceptions.h"
+#include "FormatSettings.h"
+#include "Variant.h"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace kw {
+
+namespace {
+
+// The first 18 significant digits of |v| and its decimal exponent: |v| = 0.digits * 10^exponent.
+void decimalDigits(double v, std::string& digits, int& exponent) {
+    digits.clear();
+    exponent = 0;
+    v = std::fabs(v);
+    if (v == 0) {
+        digits = "0";
+        return;
+    }
+    char buffer[64];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::scientific, 17);
+    const std::string_view text(buffer, std::size_t(result.ptr - buffer));
+    const std::size_t e = text.find('e');
+    for (std::size_t i = 0; i < e; ++i)
+        if (text[i] != '.')
+            digits += text[i];
+    std::from_chars(text.data() + e + 1 + (text[e + 1] == '+' ? 1 : 0), text.data() + text.size(),
+                    exponent);
+    exponent += 1;
+}
+
+// Keeps `keep` leading digits, rounding half away from zero; may add a digit in front.
+void roundDigits(std::string& digits, int& exponent, int keep) {
+    if (keep < 0) {
+        digits = "0";
+        exponent = 0;
+        return;
+    }
+    if (std::size_t(keep) >= digits.size())
+        return;
+    const bool up = digits[std::size_t(keep)] >= '5';
+    digits.resize(std::size_t(keep));
+    if (up) {
+        int i = keep - 1;
+        while (i >= 0 && digits[std::size_t(i)] == '9') {
+            digits[std::size_t(i)] = '0';
+            --i;
+        }
+        if (i >= 0) {
+            ++digits[std::size_t(i)];
+        } else {
+            digits.insert(digits.begin(), '1');
+            ++exponent;
+        }
+    }
+    while (!digits.empty() && digits.back() == '0')
+        digits.pop_back();
+    if (digits.empty()) {
+        digits = "0";
+        exponent = 0;
+    }
+}
+
+bool allZero(const std::string& digits) {
+    return digits.find_first_not_of('0') == std::string::npos;
+}
+
+std::vector<QString> splitSections(const QString& pattern) {
+    std::vector<QString> sections(1);
+    QChar quote;
+    for (QChar c : pattern) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            quote = c;
+        } else if (c == QLatin1Char(';')) {
+            if (sections.size() == 3)
+                break;
+            sections.emplace_back();
+            continue;
+        }
+        sections.back() += c;
+    }
+    return sections;
+}
+
+struct SectionLayout {
+    int integerPlaceholders = 0;
+    int minIntegerDigits = 0; // placeholders from the first "0" to the decimal point
+    int decimalPlaceholders = 0;
+    int minDecimalDigits = 0; // up to the last "0" after the decimal point
+    bool thousands = false;
+    bool scientific = false;
+    bool anyPlaceholder = false;
+};
+
+bool isExponentAt(const QString& s, qsizetype i) {
+    return (s.at(i) == QLatin1Char('E') || s.at(i) == QLatin1Char('e')) && i + 1 < s.size() &&
+           (s.at(i + 1) == QLatin1Char('+') || s.at(i + 1) == QLatin1Char('-'));
+}
+
+SectionLayout scanSection(const QString& s) {
+    SectionLayout layout;
+    bool afterPoint = false;
+    int firstZero = -1;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s.at(i);
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            const qsizetype end = s.indexOf(c, i + 1);
+            i = end < 0 ? s.size() : end;
+        } else if (c == QLatin1Char('0') || c == QLatin1Char('#')) {
+            layout.anyPlaceholder = true;
+            if (afterPoint) {
+                ++layout.decimalPlaceholders;
+                if (c == QLatin1Char('0'))
+                    layout.minDecimalDigits = layout.decimalPlaceholders;
+            } else {
+                if (c == QLatin1Char('0') && firstZero < 0)
+                    firstZero = layout.integerPlaceholders;
+                ++layout.integerPlaceholders;
+            }
+        } else if (c == QLatin1Char('.')) {
+            afterPoint = true;
+        } else if (c == QLatin1Char(',')) {
+            layout.thousands = true;
+        } else if (isExponentAt(s, i)) {
+            layout.scientific = true;
+            // The exponent's own zeros are no digit placeholders.
+            i += 1;
+            while (i + 1 < s.size() && s.at(i + 1) == QLatin1Char('0'))
+                ++i;
+        }
+    }
+    if (firstZero >= 0)
+        layout.minIntegerDigits = layout.integerPlaceholders - firstZero;
+    return layout;
+}
+
+QString applySection(const QString& s, const SectionLayout& layout, const QString& intDigits,
+                     const QString& fraction, int exponent, bool minus) {
+    const FormatSettings& settings = formatSettings();
+    QString out;
+    if (minus)
+        out += QLatin1Char('-');
+    const int L = int(intDigits.size());
+    const int P = layout.integerPlaceholders;
+    auto emitInteger = [&](int from, int to) {
+        for (int j = qMax(from, 0); j <= to && j < L; ++j) {
+            out += intDigits.at(j);
+            const int remaining = L - 1 - j;
+            if (layout.thousands && remaining > 0 && remaining % 3 == 0)
+                out += settings.ThousandSeparator;
+        }
+    };
+    int intIndex = 0;
+    int decIndex = 0;
+    bool afterPoint = false;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s.at(i);
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            qsizetype end = s.indexOf(c, i + 1);
+            if (end < 0)
+                end = s.size();
+            out += QStringView(s).mid(i + 1, end - i - 1);
+            i = end;
+        } else if (c == QLatin1Char('0') || c == QLatin1Char('#')) {
+            if (afterPoint) {
+                if (decIndex < fraction.size())
+                    out += fraction.at(decIndex);
+                ++decIndex;
+            } else {
+                const int shift = L - P;
+                emitInteger(intIndex == 0 ? 0 : intIndex + shift, intIndex + shift);
+                ++intIndex;
+            }
+        } else if (c == QLatin1Char('.') && !afterPoint) {
+            afterPoint = true;
+            if (P == 0)
+                emitInteger(0, L - 1);
+            if (!fraction.isEmpty())
+                out += settings.DecimalSeparator;
+        } else if (c == QLatin1Char(',')) {
+            // Only switches grouping on.
+        } else if (isExponentAt(s, i)) {
+            const bool alwaysSign = s.at(i + 1) == QLatin1Char('+');
+            out += c;
+            if (exponent < 0)
+                out += QLatin1Char('-');
+            else if (alwaysSign)
+                out += QLatin1Char('+');
+            i += 1;
+            int zeros = 0;
+            while (i + 1 < s.size() && s.at(i + 1) == QLatin1Char('0')) {
+                ++i;
+                ++zeros;
+            }
+            out += QString::number(std::abs(exponent))
+                       .rightJustified(qMin(zeros, 4), QLatin1Char('0'));
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+bool TryStrToFloat(const QString& text, double& value) {
+    return TryStrToFloat(text, value, formatSettings().DecimalSeparator);
+}
+
+bool TryStrToFloat(const QString& text, double& value, QChar decimalSeparator) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin).unicode() <= 32)
+        ++begin;
+    while (end > begin && text.at(end - 1).unicode() <= 32)
+        --end;
+    std::string ascii;
+    ascii.reserve(std::size_t(end - begin));
+    qsizetype i = begin;
+    auto digitsHere = [&]() {
+        int n = 0;
+        while (i < end && text.at(i) >= QLatin1Char('0') && text.at(i) <= QLatin1Char('9')) {
+            ascii += char(text.at(i).unicode());
+            ++i;
+            ++n;
+        }
+        return n;
+    };
+    bool negative = false;
+    if (i < end && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-'))) {
+        negative = text.at(i) == QLatin1Char('-');
+        ++i;
+    }
+    int mantissaDigits = digitsHere();
+    if (i < end && text.at(i) == decimalSeparator) {
+        ascii += '.';
+        ++i;
+        mantissaDigits += digitsHere();
+    }
+    if (mantissaDigits == 0)
+        return false;
+    if (i < end && (text.at(i) == QLatin1Char('E') || text.at(i) == QLatin1Char('e'))) {
+        ascii += 'e';
+        ++i;
+        if (i < end && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-'))) {
+            ascii += char(text.at(i).unicode());
+            ++i;
+        }
+        if (digitsHere() == 0)
+            return false;
+    }
+    if (i != end)
+        return false;
+    double parsed = 0;
+    const auto result = std::from_chars(ascii.data(), ascii.data() + ascii.size(), parsed);
+    if (result.ec != std::errc() || result.ptr != ascii.data() + ascii.size())
+        return false;
+    value = negative ? -parsed : parsed;
+    return true;
+}
+
+double StrToFloat(const QString& text) {
+    double value = 0;
+    if (!TryStrToFloat(text, value))
+        throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+    return value;
+}
+
+bool TryStrToInt(const QString& text, std::int32_t& value) {
+    const QString t = text.trimmed();
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < t.size() && (t.at(i) == QLatin1Char('+') || t.at(i) == QLatin1Char('-'))) {
+        negative = t.at(i) == QLatin1Char('-');
+        ++i;
+    }
+    int base = 10;
+    if (i < t.size() && t.at(i) == QLatin1Char('$')) {
+        base = 16;
+        ++i;
+    } else if (i + 1 < t.size() && t.at(i) == QLatin1Char('0') &&
+               (t.at(i + 1) == QLatin1Char('x') || t.at(i + 1) == QLatin1Char('X'))) {
+        base = 16;
+        i += 2;
+    }
+    if (i >= t.size())
+        return false;
+    qint64 magnitude = 0;
+    for (; i < t.size(); ++i) {
+        const int digit = QStringView(t).mid(i, 1).toInt(nullptr, 16);
+        const QChar c = t.at(i);
+        const bool isDigit = c.isDigit() && c.unicode() < 128;
+        const bool isHex = base == 16 && ((c >= QLatin1Char('a') && c <= QLatin1Char('f')) ||
+                                          (c >= QLatin1Char('A') && c <= QLatin1Char('F')));
+        if (!isDigit && !isHex)
+            return false;
+        magnitude = magnitude * base + digit;
+        if (magnitude > qint64(INT32_MAX) + 1)
+            return false;
+    }
+    const qint64 signedValue = negative ? -magnitude : magnitude;
+    if (signedValue > INT32_MAX || signedValue < INT32_MIN)
+        return false;
+    value = std::int32_t(signedValue);
+    return true;
+}
+
+std::int32_t StrToInt(const QString& text) {
+    std::int32_t value = 0;
+    if (!TryStrToInt(text, value))
+        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    return value;
+}
+
+QString FloatToStr(double value) {
+    return formatGeneral(value);
+}
+
+QString FormatFloat(const QString& pattern, double value) {
+    if (pattern.isEmpty() || !std::isfinite(value))
+        return formatGeneral(value);
+    const std::vector<QString> sections = splitSections(pattern);
+    auto sectionText = [&](std::size_t index) -> const QString& {
+        return index < sections.size() && !sections[index].isEmpty() ? sections[index]
+                                                                     : sections[0];
+    };
+    std::size_t index = value > 0 ? 0 : (value < 0 ? 1 : 2);
+    const bool hasZeroSection = sections.size() >= 3 && !sections[2].isEmpty();
+
+    for (int pass = 0; pass < 2; ++pass) {
+        const QString& section = sectionText(index);
+        const bool ownSection = index < sections.size() && !sections[index].isEmpty();
+        const SectionLayout layout = scanSection(section);
+
+        std::string digits;
+        int exponent = 0;
+        decimalDigits(value, digits, exponent);
+        QString intDigits;
+        QString fraction;
+        int shownExponent = 0;
+        if (layout.scientific) {
+            const int precision =
+                qBound(1, layout.integerPlaceholders + layout.decimalPlaceholders, 18);
+            roundDigits(digits, exponent, precision);
+            const bool zero = allZero(digits);
+            shownExponent = zero ? 0 : exponent - layout.integerPlaceholders;
+            std::string all = zero ? std::string() : digits;
+            all.resize(std::size_t(precision), '0');
+            intDigits = QString::fromLatin1(all.data(), layout.integerPlaceholders);
+            if (zero)
+                intDigits = QString(layout.minIntegerDigits, QLatin1Char('0'));
+            fraction = QString::fromLatin1(all.data() + layout.integerPlaceholders,
+                                           qsizetype(all.size()) - layout.integerPlaceholders);
+        } else {
+            if (std::fabs(value) >= 1e18)
+                return formatGeneral(value);
+            roundDigits(digits, exponent, exponent + layout.decimalPlaceholders);
+            if (!allZero(digits)) {
+                std::string integer;
+                if (exponent > 0) {
+                    integer =
+                        digits.substr(0, std::size_t(qMin<int>(exponent, int(digits.size()))));
+                    integer.resize(std::size_t(exponent), '0');
+                }
+                std::string frac;
+                for (int k = 0; k < layout.decimalPlaceholders; ++k) {
+                    const int pos = exponent + k;
+                    frac += pos >= 0 && pos < int(digits.size()) ? digits[std::size_t(pos)] : '0';
+                }
+                intDigits = QString::fromLatin1(integer.data(), qsizetype(integer.size()));
+                fraction = QString::fromLatin1(frac.data(), qsizetype(frac.size()));
+            } else {
+                fraction = QString(layout.decimalPlaceholders, QLatin1Char('0'));
+            }
+            if (intDigits.size() < layout.minIntegerDigits)
+                intDigits = intDigits.rightJustified(layout.minIntegerDigits, QLatin1Char('0'));
+        }
+        while (fraction.size() > layout.minDecimalDigits && fraction.endsWith(QLatin1Char('0')))
+            fraction.chop(1);
+
+        const bool roundedToZero =
+            allZero(intDigits.toStdString()) && allZero(fraction.toStdString());
+        if (pass == 0 && roundedToZero && index != 2 && hasZeroSection) {
+            index = 2;
+            continue;
+        }
+        const bool minus = value < 0 && !ownSection && !roundedToZero;
+        return applySection(section, layout, intDigits, fraction, shownExponent, minus);
+    }
+    return {};
+}
+
+} // namespace kw
