@@ -20,6 +20,12 @@ public:
     using EFilerError::EFilerError;
 };
 
+// A stream or resource header that is not what the reader expects ("Invalid stream format").
+class EInvalidImage : public EFilerError {
+public:
+    using EFilerError::EFilerError;
+};
+
 // A class name that is not registered ("Class %s not found").
 class EClassNotFound : public EFilerError {
 public:

@@ -128,6 +128,10 @@ public:
     virtual void SetParentComponent(TComponent* Value);
     virtual TComponent* GetParentComponent() const;
     virtual bool HasParent() const;
+    // Reads this component's properties and children (overrides prepare, then call the
+    // inherited method) and writes them.
+    virtual void ReadState(TReader* Reader);
+    virtual void WriteState(TWriter* Writer);
     // Moves Child to position Order among the children (ffChildPos of a stream).
     virtual void SetChildOrder(TComponent* Child, int Order);
 
