@@ -1,0 +1,347 @@
+#include "TextUtils.h"
+
+#include "platform/core/DateTimeFormat.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/FormatSettings.h"
+#include "platform/core/NumberFormat.h"
+#include "platform/core/Strings.h"
+#include "platform/core/Variant.h"
+
+#include <climits>
+#include <cmath>
+#include <optional>
+#include <set>
+
+namespace kw {
+
+namespace {
+
+// Reads the macros of one display format.
+class MacroReader {
+public:
+    explicit MacroReader(const QString& format) : m_format(format) {}
+
+    bool has(QLatin1String macro) const { return m_format.contains(macro); }
+
+    // The value written after the first occurrence of the macro, up to the next blank. A
+    // value running to the end of the format loses its last character; an empty value
+    // counts as one blank.
+    std::optional<QString> value(QLatin1String macro) const {
+        const qsizetype at = m_format.indexOf(macro);
+        if (at < 0)
+            return std::nullopt;
+        const qsizetype start = at + macro.size();
+        const qsizetype end = m_format.indexOf(QLatin1Char(' '), start);
+        QString v = end < 0 ? m_format.mid(start, qMax<qsizetype>(0, m_format.size() - start - 1))
+                            : m_format.mid(start, end - start);
+        if (v.isEmpty())
+            v = QStringLiteral(" ");
+        return v;
+    }
+
+    std::optional<QChar> firstChar(QLatin1String macro) const {
+        const auto v = value(macro);
+        if (!v)
+            return std::nullopt;
+        return v->at(0);
+    }
+
+    // The macro's value as a choice from 0 to `last`; `fallback` when absent, unreadable
+    // or out of range.
+    int choice(QLatin1String macro, int last, int fallback) const {
+        const auto v = value(macro);
+        std::int32_t n = 0;
+        if (!v || !TryStrToInt(*v, n) || n < 0 || n > last)
+            return fallback;
+        return n;
+    }
+
+private:
+    const QString& m_format;
+};
+
+QString trimControl(const QString& text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin).unicode() <= 32)
+        ++begin;
+    while (end > begin && text.at(end - 1).unicode() <= 32)
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+QString formatCharacters(const QString& value, const MacroReader& m) {
+    QString result = value;
+    if (m.has(QLatin1String("@U ")))
+        result = result.toUpper();
+    else if (m.has(QLatin1String("@L ")))
+        result = result.toLower();
+    else if (m.has(QLatin1String("@P ")))
+        result = ProperCase(result);
+    if (m.has(QLatin1String("@T ")))
+        result = trimControl(result);
+    return result;
+}
+
+QString formatNumber(const QString& value, const MacroReader& m) {
+    FormatSettings& settings = formatSettings();
+    int decimals = 2;
+    if (const auto v = m.value(QLatin1String("@ND"))) {
+        std::int32_t n = 0;
+        if (TryStrToInt(*v, n))
+            decimals = qBound(0, n, 18);
+    }
+    if (const auto c = m.firstChar(QLatin1String("@NS")))
+        settings.DecimalSeparator = *c;
+
+    QString pattern = QStringLiteral("0.") + QString(decimals, QLatin1Char('0'));
+    if (const auto c = m.firstChar(QLatin1String("@NT"))) {
+        settings.ThousandSeparator = *c;
+        pattern.prepend(QLatin1String(",0"));
+    }
+    if (m.has(QLatin1String("NS ")))
+        pattern += QLatin1String("E+0");
+
+    double number = 0;
+    if (!TryStrToFloat(value, number))
+        return value;
+    if (const auto v = m.value(QLatin1String("@NR"))) {
+        QString stepText = *v;
+        stepText.replace(QLatin1Char('.'), settings.DecimalSeparator);
+        double step = 1;
+        if (!TryStrToFloat(stepText, step))
+            step = 1;
+        const double quotient = number / step;
+        const double n = roundHalfEven(quotient);
+        if (!(n >= double(INT32_MIN) && n <= double(INT32_MAX)))
+            return value;
+        number = n * step;
+    }
+    if (number == 0 && m.has(QLatin1String("@NB ")))
+        return QString();
+
+    QString result = FormatFloat(pattern, number);
+    if (m.has(QLatin1String("@CT "))) {
+        const QString symbol = m.value(QLatin1String("@CS")).value_or(settings.CurrencyString);
+        switch (m.choice(QLatin1String("@CP"), 3, settings.CurrencyFormat)) {
+        case 0:
+            result = symbol + result;
+            break;
+        case 1:
+            result = result + symbol;
+            break;
+        case 2:
+            result = symbol + QLatin1Char(' ') + result;
+            break;
+        case 3:
+            result = result + QLatin1Char(' ') + symbol;
+            break;
+        default:
+            break;
+        }
+    }
+    return result;
+}
+
+QString datePattern(const MacroReader& m) {
+    if (m.has(QLatin1String("@DL ")))
+        return QStringLiteral("dddddd");
+    if (m.has(QLatin1String("@DS ")))
+        return QStringLiteral("ddddd");
+
+    if (const auto c = m.firstChar(QLatin1String("@DR")))
+        formatSettings().DateSeparator = *c;
+    static const char* const days[] = {"d", "dd", ""};
+    static const char* const months[] = {"m", "mm", "mmm", "mmmm", ""};
+    static const char* const years[] = {"yy", "yyyy", ""};
+    const QString day = QLatin1String(days[m.choice(QLatin1String("@DD"), 2, 1)]);
+    const QString month = QLatin1String(months[m.choice(QLatin1String("@DM"), 4, 1)]);
+    const QString year = QLatin1String(years[m.choice(QLatin1String("@DY"), 2, 1)]);
+
+    // DMY, DYM, MDY, MYD, YMD, YDM.
+    const QString orders[6][3] = {{day, month, year}, {day, year, month}, {month, day, year},
+                                  {month, year, day}, {year, month, day}, {year, day, month}};
+    QStringList parts;
+    for (const QString& part : orders[m.choice(QLatin1String("@DO"), 5, 0)])
+        if (!part.isEmpty())
+            parts << part;
+    QString pattern = parts.join(QLatin1Char('/'));
+
+    const int weekday = m.value(QLatin1String("@DW")) ? m.choice(QLatin1String("@DW"), 2, 1) : 2;
+    if (weekday != 2) {
+        QString separator = m.value(QLatin1String("@DV")).value_or(QStringLiteral(" "));
+        separator.remove(QLatin1Char('"'));
+        pattern.prepend((weekday == 0 ? QStringLiteral("ddd") : QStringLiteral("dddd")) +
+                        QLatin1Char('"') + separator + QLatin1Char('"'));
+    }
+    return pattern;
+}
+
+QString timePattern(const MacroReader& m) {
+    if (m.has(QLatin1String("@TL ")))
+        return QStringLiteral("tt");
+    if (m.has(QLatin1String("@TS ")))
+        return QStringLiteral("t");
+
+    FormatSettings& settings = formatSettings();
+    if (const auto c = m.firstChar(QLatin1String("@TD")))
+        settings.TimeSeparator = *c;
+    if (const auto v = m.value(QLatin1String("@TA")))
+        settings.TimeAMString = *v;
+    if (const auto v = m.value(QLatin1String("@TP")))
+        settings.TimePMString = *v;
+    static const char* const hours[] = {"h", "hh", ""};
+    static const char* const minutes[] = {"n", "nn", ""};
+    static const char* const seconds[] = {"s", "ss", ""};
+    QStringList parts;
+    for (const QString& part : {QString::fromLatin1(hours[m.choice(QLatin1String("@TH"), 2, 1)]),
+                                QString::fromLatin1(minutes[m.choice(QLatin1String("@TM"), 2, 1)]),
+                                QString::fromLatin1(seconds[m.choice(QLatin1String("@TS"), 2, 1)])})
+        if (!part.isEmpty())
+            parts << part;
+    QString pattern = parts.join(QLatin1Char(':'));
+    if (m.has(QLatin1String("@T12"))) {
+        if (m.choice(QLatin1String("@TI"), 1, 1) == 0)
+            pattern.prepend(QLatin1String("ampm "));
+        else
+            pattern.append(QLatin1String(" ampm"));
+    }
+    return pattern;
+}
+
+QString formatDateTime(const QString& value, const MacroReader& m) {
+    QString pattern;
+    if (m.has(QLatin1String("@D ")))
+        pattern = datePattern(m);
+    if (m.has(QLatin1String("@T "))) {
+        if (!pattern.isEmpty())
+            pattern += QLatin1Char(' ');
+        pattern += timePattern(m);
+    }
+    double number = 0;
+    if (!TryStrToFloat(value, number))
+        return value;
+    return FormatDateTime(pattern, number);
+}
+
+} // namespace
+
+QString FormatByMacros(const QString& value, const QString& format) {
+    // Everything the macros change comes back when this returns, also on failure.
+    FormatSettingsGuard guard;
+    formatSettings().CurrencyDecimals = 2;
+    const MacroReader m(format);
+    try {
+        if (m.has(QLatin1String("@C ")))
+            return formatCharacters(value, m);
+        if (m.has(QLatin1String("@N ")))
+            return formatNumber(value, m);
+        if (m.has(QLatin1String("@D ")) || m.has(QLatin1String("@T ")))
+            return formatDateTime(value, m);
+    } catch (const Exception&) {
+        return value;
+    }
+    return value;
+}
+
+void ParsePageList(const QString& text, TStrings& list) {
+    constexpr qint64 MaxNumber = qint64(INT32_MAX);
+    constexpr qint64 MaxInRange = 100000;
+    std::set<qint64> pages;
+    std::optional<qint64> rangeStart;
+    bool rangeOpen = false;
+    qint64 number = 0;
+    bool inNumber = false;
+
+    auto endNumber = [&]() {
+        if (!inNumber)
+            return;
+        inNumber = false;
+        pages.insert(number);
+        if (rangeOpen) {
+            const qint64 last = qMin(number - 1, *rangeStart + MaxInRange);
+            for (qint64 page = *rangeStart + 1; page <= last; ++page)
+                pages.insert(page);
+            rangeOpen = false;
+            rangeStart.reset();
+        } else {
+            rangeStart = number;
+        }
+        number = 0;
+    };
+
+    for (const QChar c : text) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            number = qMin(number * 10 + (c.unicode() - '0'), MaxNumber);
+            inNumber = true;
+            continue;
+        }
+        endNumber();
+        if (c == QLatin1Char('-') && rangeStart && !rangeOpen)
+            rangeOpen = true;
+    }
+    endNumber();
+
+    list.BeginUpdate();
+    try {
+        list.Clear();
+        for (const qint64 page : pages)
+            list.Add(QString::number(page));
+    } catch (...) {
+        list.EndUpdate();
+        throw;
+    }
+    list.EndUpdate();
+}
+
+QString DataSetPart(const QString& name) {
+    const qsizetype at = name.indexOf(QLatin1Char('.'));
+    return at < 0 ? name : name.left(at);
+}
+
+QString FieldPart(const QString& name) {
+    const qsizetype at = name.indexOf(QLatin1Char('.'));
+    return at < 0 ? QString() : name.mid(at + 1);
+}
+
+QString JoinName(const QString& dataSetName, const QString& fieldName) {
+    if (!dataSetName.isEmpty() && !fieldName.isEmpty())
+        return dataSetName + QLatin1Char('.') + fieldName;
+    return dataSetName + fieldName;
+}
+
+double StrToFloatDef(const QString& text, double defaultValue) {
+    double value = 0;
+    if (trimControl(text).isEmpty() || !TryStrToFloat(text, value))
+        return defaultValue;
+    return value;
+}
+
+QString PadLeft(const QString& text, int width) {
+    return text.size() >= width ? text : text.rightJustified(width, QLatin1Char(' '));
+}
+
+QString PadRight(const QString& text, int width) {
+    return text.size() >= width ? text : text.leftJustified(width, QLatin1Char(' '));
+}
+
+QString ReplaceChar(const QString& text, QChar oldChar, QChar newChar) {
+    QString result = text;
+    result.replace(oldChar, newChar);
+    return result;
+}
+
+QString ProperCase(const QString& text) {
+    QString result = text;
+    for (qsizetype i = 0; i < result.size(); ++i) {
+        const bool wordStart = i == 0 || text.at(i - 1) == QLatin1Char(' ');
+        result[i] = wordStart ? text.at(i).toUpper() : text.at(i).toLower();
+    }
+    return result;
+}
+
+QString StringOfChar(QChar c, int count) {
+    return count > 0 ? QString(count, c) : QString();
+}
+
+} // namespace kw
