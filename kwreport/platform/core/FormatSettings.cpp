@@ -110,7 +110,15 @@ QString translatePattern(const QString& qt, QChar separatorLetter,
             break;
         case 'A':
         case 'a':
+            // "AP" / "ap" (also "A" / "a"): the designator.
             field = QStringLiteral("AMPM");
+            if (i + 1 < qt.size() &&
+                (qt.at(i + 1) == QLatin1Char('P') || qt.at(i + 1) == QLatin1Char('p'))) {
+                flushLiteral(!out.isEmpty());
+                out += field;
+                i += 2;
+                continue;
+            }
             break;
         case 't':
             // Time zone: our values carry none.
