@@ -89,12 +89,20 @@ void TDataSet::SetActive(bool active) {
     if (active) {
         InternalOpen();
         m_active = true;
+        DataEvent(deActiveChanged);
+        if (AfterOpen)
+            AfterOpen(this);
         First();
     } else {
+        if (BeforeClose)
+            BeforeClose(this);
         InternalClose();
         m_active = false;
         m_bof = true;
         m_eof = true;
+        DataEvent(deActiveChanged);
+        if (AfterClose)
+            AfterClose(this);
     }
 }
 
@@ -123,6 +131,7 @@ void TDataSet::First() {
     const bool any = InternalFirst();
     m_bof = true;
     m_eof = !any;
+    DoAfterScroll();
 }
 
 void TDataSet::Next() {
@@ -134,6 +143,7 @@ void TDataSet::Next() {
         m_eof = false;
     } else
         m_eof = true;
+    DoAfterScroll();
 }
 
 void TDataSet::Prior() {
@@ -145,6 +155,7 @@ void TDataSet::Prior() {
         m_eof = false;
     } else
         m_bof = true;
+    DoAfterScroll();
 }
 
 void TDataSet::Last() {
@@ -152,13 +163,14 @@ void TDataSet::Last() {
     const bool any = InternalLast();
     m_eof = true;
     m_bof = !any;
+    DoAfterScroll();
 }
 
 TField* TDataSet::AddField(const QString& fieldName, TFieldType dataType, TFieldKind fieldKind) {
     CheckInactive();
     if (FindField(fieldName))
         throw EDatabaseError(QStringLiteral("Duplicate field name '%1'").arg(fieldName));
-    auto field = std::make_unique<TField>(this, fieldName, dataType, fieldKind);
+    auto field = createField(this, fieldName, dataType, fieldKind);
     field->m_index = FieldCount();
     m_fields.push_back(std::move(field));
     return m_fields.back().get();

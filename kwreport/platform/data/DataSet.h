@@ -3,10 +3,13 @@
 #include "platform/classes/Persistent.h"
 #include "platform/core/Variant.h"
 
+#include <QByteArray>
+#include <QIODevice>
 #include <QList>
 #include <QString>
 #include <QStringView>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -46,6 +49,16 @@ enum TFieldKind { fkData, fkCalculated, fkLookup, fkInternalCalc };
 QString fieldTypeName(TFieldType type);
 
 class TDataSet;
+class TDataSource;
+
+// Horizontal alignment of a field's text in grids and reports.
+enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+
+// What a data set is doing: closed, or open for reading.
+enum TDataSetState { dsInactive, dsBrowse };
+
+// A remembered record position (GetBookmark / GotoBookmark); empty for none.
+using TBookmark = QByteArray;
 
 // One column of a data set. The value is always that of the data set's current record.
 class TField {
@@ -75,6 +88,29 @@ public:
     // The text a grid or a report shows for the value.
     virtual QString DisplayText() const;
 
+    // The value as days since 30 December 1899 (0 for Null); EConvertError for text that is
+    // no date.
+    double AsDateTime() const;
+    // BLOB fields (ftBlob, ftMemo, ftGraphic, ftFmtMemo, ftBytes, ftVarBytes, OLE, typed
+    // binary): their contents as bytes, and as a read-only stream over a copy of them.
+    bool IsBlob() const;
+    QByteArray AsBytes() const;
+    std::unique_ptr<QIODevice> CreateBlobStream() const;
+
+    // Presentation: the caption of grid columns and report titles (the field name unless
+    // set), the width in characters, visibility and alignment (by type unless set), and
+    // the declared size of string and byte fields (0 for the others).
+    QString DisplayLabel() const { return m_displayLabel.isEmpty() ? m_fieldName : m_displayLabel; }
+    void SetDisplayLabel(const QString& value) { m_displayLabel = value; }
+    int DisplayWidth() const;
+    void SetDisplayWidth(int value) { m_displayWidth = value; }
+    bool Visible() const { return m_visible; }
+    void SetVisible(bool value) { m_visible = value; }
+    TAlignment Alignment() const;
+    void SetAlignment(TAlignment value) { m_alignment = int(value); }
+    int Size() const { return m_size; }
+    void SetSize(int value) { m_size = value; }
+
 private:
     friend class TDataSet;
     TDataSet* m_dataSet;
@@ -82,7 +118,16 @@ private:
     TFieldType m_dataType;
     TFieldKind m_fieldKind;
     int m_index = -1;
+    QString m_displayLabel;
+    int m_displayWidth = -1; // -1: by type and size
+    int m_alignment = -1;    // -1: by type
+    int m_size = 0;
+    bool m_visible = true;
 };
+
+// A field object of the class that suits its type; the data sets create their fields here.
+std::unique_ptr<TField> createField(TDataSet* dataSet, const QString& fieldName,
+                                    TFieldType dataType, TFieldKind fieldKind);
 
 // A cursor over the records of a table or query: a field list and navigation. The
 // concrete data sets supply the records; this class keeps the cursor flags.
@@ -121,8 +166,43 @@ public:
     virtual int RecordCount() const = 0;
     // 1-based number of the current record; 0 when there is none.
     virtual int RecNo() const = 0;
+    // Moves Distance records forward (backward when negative), stopping at either end;
+    // returns the number of records actually moved (negative backward).
+    int MoveBy(int Distance);
+
+    TDataSetState State() const { return m_active ? dsBrowse : dsInactive; }
+
+    // Bookmarks: GetBookmark remembers the current record (empty when there is none),
+    // GotoBookmark returns to it (EDatabaseError "Record not found" when it is gone),
+    // FreeBookmark releases it and BookmarkValid tells whether it still leads to a record.
+    virtual TBookmark GetBookmark() const;
+    virtual void GotoBookmark(const TBookmark& Bookmark);
+    void FreeBookmark(TBookmark& Bookmark) { Bookmark.clear(); }
+    virtual bool BookmarkValid(const TBookmark& Bookmark) const;
+
+    // While controls are disabled (the calls nest), attached data sources hear nothing of
+    // scrolling; EnableControls tells them once that the data set changed.
+    void DisableControls() { ++m_disableCount; }
+    void EnableControls();
+    bool ControlsDisabled() const { return m_disableCount > 0; }
+
+    // Events. AfterScroll follows every First, Next, Prior, Last, MoveBy and bookmark move,
+    // also while controls are disabled.
+    using TDataSetNotifyEvent = std::function<void(TDataSet* DataSet)>;
+    TDataSetNotifyEvent AfterOpen;
+    TDataSetNotifyEvent BeforeClose;
+    TDataSetNotifyEvent AfterClose;
+    TDataSetNotifyEvent AfterScroll;
+
+    // The data sources pointing at this data set (TDataSource keeps this list).
+    const std::vector<TDataSource*>& DataSources() const { return m_dataSources; }
 
 protected:
+    // Tells the attached data sources about a change of state or position.
+    enum DataEventKind { deActiveChanged, deDataSetChanged, deDataSetScroll };
+    void DataEvent(DataEventKind Event);
+    // Called after every cursor move; fires AfterScroll and notifies the data sources.
+    virtual void DoAfterScroll();
     // Adds a field definition; only while the data set is closed. Raises on a duplicate name.
     TField* AddField(const QString& fieldName, TFieldType dataType, TFieldKind fieldKind);
     void ClearFields();
@@ -139,6 +219,8 @@ protected:
     // The value of a field in the current record; only called on an active data set.
     virtual Variant GetFieldValue(const TField& field) const = 0;
     virtual void SetFieldValue(const TField& field, const Variant& value) = 0;
+    // The contents of a BLOB field in the current record; by default the value's text.
+    virtual QByteArray GetFieldBytes(const TField& field) const;
 
     void CheckActive() const;
     void CheckInactive() const;
@@ -150,7 +232,10 @@ protected:
 
 private:
     friend class TField;
+    friend class TDataSource;
     std::vector<std::unique_ptr<TField>> m_fields;
+    std::vector<TDataSource*> m_dataSources;
+    int m_disableCount = 0;
     bool m_active = false;
     bool m_bof = true;
     bool m_eof = true;
