@@ -106,7 +106,7 @@ void ProgressAnimation::paintEvent(QPaintEvent*) {
     const QPointF from = stackAt + QPointF(sheet.width() / 2 + 6, sheet.height() / 2 - 6);
     const QPointF to(slot.center().x(), slot.top());
     const double x = from.x() + (to.x() - from.x()) * t;
-    const double y = from.y() + (to.y() - from.y()) * t - std::sin(t * M_PI) * h * 0.45;
+    const double y = from.y() + (to.y() - from.y()) * t - std::sin(t * M_PI) * h * 0.18;
     const double scale = t < 0.85 ? 1.0 : 1.0 - (t - 0.85) / 0.15 * 0.6;
     p.save();
     // Paper entering the slot disappears behind the printer's top edge.
