@@ -500,8 +500,15 @@ bool IsStoredProp(const QObject* Object, const TPropInfo& Info) {
 }
 
 bool IsDefaultPropertyValue(const QObject* Object, const TPropInfo& Info) {
-    if (isOrdinalKind(Info.Kind))
-        return Info.HasDefault && GetOrdProp(Object, Info) == Info.DefaultOrdinal;
+    if (isOrdinalKind(Info.Kind)) {
+        std::int64_t def = Info.DefaultOrdinal;
+        // An identifier default ("clWhite") may name a map registered after the table
+        // was built.
+        if (!Info.HasDefault &&
+            (Info.DefaultText.isEmpty() || !parseOrdinal(Info, Info.DefaultText, def)))
+            return false;
+        return GetOrdProp(Object, Info) == def;
+    }
     if (isFloatKind(Info.Kind))
         return GetFloatProp(Object, Info) == (Info.HasDefault ? Info.DefaultFloat : 0.0);
     switch (Info.Kind) {

@@ -521,10 +521,8 @@ TValueType TReader::NextValue() {
     char c;
     if (m_stream->peek(&c, 1) != 1)
         throw EReadError(QStringLiteral("Stream read error"));
-    const auto b = std::uint8_t(c);
-    if (b > vaDouble)
-        throw EReadError(invalidStreamFormat());
-    return TValueType(b);
+    // Not checked here: before a property name this is the name's length.
+    return TValueType(std::uint8_t(c));
 }
 
 bool TReader::EndOfList() {

@@ -189,6 +189,7 @@ public:
 
     // Single values; each checks the type tag and raises EReadError on another kind.
     TValueType ReadValue();
+    // The next type tag without consuming it (unchecked: callers read it with ReadValue).
     TValueType NextValue();
     bool EndOfList();
     void ReadListBegin();
