@@ -19,7 +19,7 @@ void decimalDigits(double v, std::string& digits, int& exponent) {
     exponent = 0;
     v = std::fabs(v);
     if (v == 0) {
-        digits = "0";
+        digits.assign(1, '0');
         return;
     }
     char buffer[64];
@@ -38,7 +38,7 @@ void decimalDigits(double v, std::string& digits, int& exponent) {
 // Keeps `keep` leading digits, rounding half away from zero; may add a digit in front.
 void roundDigits(std::string& digits, int& exponent, int keep) {
     if (keep < 0) {
-        digits = "0";
+        digits.assign(1, '0');
         exponent = 0;
         return;
     }
@@ -62,7 +62,7 @@ void roundDigits(std::string& digits, int& exponent, int keep) {
     while (!digits.empty() && digits.back() == '0')
         digits.pop_back();
     if (digits.empty()) {
-        digits = "0";
+        digits.assign(1, '0');
         exponent = 0;
     }
 }

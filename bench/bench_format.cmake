@@ -1,0 +1,1 @@
+kw_add_benchmark(bench_format LIBS kw_expr kw_platform_core)
