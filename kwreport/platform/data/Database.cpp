@@ -302,7 +302,14 @@ QStringList TSession::GetTableNames(const QString& databaseName, const QString& 
 
 QStringList TSession::GetFieldNames(const QString& databaseName, const QString& tableName) {
     QSqlDatabase db = Connection(databaseName);
-    const QSqlRecord record = db.record(tableName);
+    // The database's own spelling of the name (PostgreSQL folds unquoted names).
+    QString table = tableName.trimmed();
+    for (const QString& name : db.tables(QSql::AllTables))
+        if (name.compare(table, Qt::CaseInsensitive) == 0) {
+            table = name;
+            break;
+        }
+    const QSqlRecord record = db.record(table);
     if (record.isEmpty())
         throw EDatabaseError(QStringLiteral("Table does not exist: %1").arg(tableName));
     QStringList names;

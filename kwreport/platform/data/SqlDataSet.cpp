@@ -136,7 +136,9 @@ QString postgresDeclaredType(const QSqlQuery& query, int column, const QSqlDatab
     using ColumnOf = int (*)(const void*, int);
     static const TableOf tableOf = driverSymbol<TableOf>("libpq.so.5", "PQftable");
     static const ColumnOf columnOf = driverSymbol<ColumnOf>("libpq.so.5", "PQftablecol");
-    void* result = resultHandle(query, "PGresult*");
+    void* result = resultHandle(query, "pg_result*");
+    if (!result)
+        result = resultHandle(query, "PGresult*");
     if (!tableOf || !columnOf || !result)
         return {};
     const unsigned table = tableOf(result, column);
