@@ -46,12 +46,11 @@ public:
         return v->at(0);
     }
 
-    // The macro's value as a choice from 0 to `last`; `fallback` when absent, unreadable
-    // or out of range.
-    int choice(QLatin1String macro, int last, int fallback) const {
+    // The macro's value read as a whole number; `fallback` when absent or unreadable.
+    int number(QLatin1String macro, int fallback) const {
         const auto v = value(macro);
         std::int32_t n = 0;
-        if (!v || !TryStrToInt(*v, n) || n < 0 || n > last)
+        if (!v || !TryStrToInt(*v, n))
             return fallback;
         return n;
     }
@@ -123,7 +122,7 @@ QString formatNumber(const QString& value, const MacroReader& m) {
     QString result = FormatFloat(pattern, number);
     if (m.has(QLatin1String("@CT "))) {
         const QString symbol = m.value(QLatin1String("@CS")).value_or(settings.CurrencyString);
-        switch (m.choice(QLatin1String("@CP"), 3, settings.CurrencyFormat)) {
+        switch (m.number(QLatin1String("@CP"), settings.CurrencyFormat)) {
         case 0:
             result = symbol + result;
             break;
@@ -143,6 +142,17 @@ QString formatNumber(const QString& value, const MacroReader& m) {
     return result;
 }
 
+// The pattern piece of a numbered choice; a number outside the choices gives none.
+template <std::size_t N>
+QString pick(const char* const (&choices)[N], int n) {
+    return n >= 0 && std::size_t(n) < N ? QString::fromLatin1(choices[n]) : QString();
+}
+
+// The order of day, month and year: a number outside 0-5 keeps the default order.
+int orderChoice(int n) {
+    return n >= 0 && n <= 5 ? n : 0;
+}
+
 QString datePattern(const MacroReader& m) {
     if (m.has(QLatin1String("@DL ")))
         return QStringLiteral("dddddd");
@@ -154,21 +164,21 @@ QString datePattern(const MacroReader& m) {
     static const char* const days[] = {"d", "dd", ""};
     static const char* const months[] = {"m", "mm", "mmm", "mmmm", ""};
     static const char* const years[] = {"yy", "yyyy", ""};
-    const QString day = QLatin1String(days[m.choice(QLatin1String("@DD"), 2, 1)]);
-    const QString month = QLatin1String(months[m.choice(QLatin1String("@DM"), 4, 1)]);
-    const QString year = QLatin1String(years[m.choice(QLatin1String("@DY"), 2, 1)]);
+    const QString day = pick(days, m.number(QLatin1String("@DD"), 1));
+    const QString month = pick(months, m.number(QLatin1String("@DM"), 1));
+    const QString year = pick(years, m.number(QLatin1String("@DY"), 1));
 
     // DMY, DYM, MDY, MYD, YMD, YDM.
     const QString orders[6][3] = {{day, month, year}, {day, year, month}, {month, day, year},
                                   {month, year, day}, {year, month, day}, {year, day, month}};
     QStringList parts;
-    for (const QString& part : orders[m.choice(QLatin1String("@DO"), 5, 0)])
+    for (const QString& part : orders[orderChoice(m.number(QLatin1String("@DO"), 0))])
         if (!part.isEmpty())
             parts << part;
     QString pattern = parts.join(QLatin1Char('/'));
 
-    const int weekday = m.value(QLatin1String("@DW")) ? m.choice(QLatin1String("@DW"), 2, 1) : 2;
-    if (weekday != 2) {
+    const int weekday = m.number(QLatin1String("@DW"), m.has(QLatin1String("@DW")) ? 1 : 2);
+    if (weekday == 0 || weekday == 1) {
         QString separator = m.value(QLatin1String("@DV")).value_or(QStringLiteral(" "));
         separator.remove(QLatin1Char('"'));
         pattern.prepend((weekday == 0 ? QStringLiteral("ddd") : QStringLiteral("dddd")) +
@@ -194,14 +204,14 @@ QString timePattern(const MacroReader& m) {
     static const char* const minutes[] = {"n", "nn", ""};
     static const char* const seconds[] = {"s", "ss", ""};
     QStringList parts;
-    for (const QString& part : {QString::fromLatin1(hours[m.choice(QLatin1String("@TH"), 2, 1)]),
-                                QString::fromLatin1(minutes[m.choice(QLatin1String("@TM"), 2, 1)]),
-                                QString::fromLatin1(seconds[m.choice(QLatin1String("@TS"), 2, 1)])})
+    for (const QString& part : {pick(hours, m.number(QLatin1String("@TH"), 1)),
+                                pick(minutes, m.number(QLatin1String("@TM"), 1)),
+                                pick(seconds, m.number(QLatin1String("@TS"), 1))})
         if (!part.isEmpty())
             parts << part;
     QString pattern = parts.join(QLatin1Char(':'));
     if (m.has(QLatin1String("@T12"))) {
-        if (m.choice(QLatin1String("@TI"), 1, 1) == 0)
+        if (m.number(QLatin1String("@TI"), 1) == 0)
             pattern.prepend(QLatin1String("ampm "));
         else
             pattern.append(QLatin1String(" ampm"));

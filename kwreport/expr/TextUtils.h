@@ -24,7 +24,11 @@ class TStrings;
 //   date/time  @D date part: @DL long, @DS short, or @DD/@DM/@DY/@DO/@DR with @DW/@DV for
 //              the weekday; @T time part: @TL long, @TS short, or @TH/@TM/@TS with @TD,
 //              @TA/@TP designators, @T12 (12-hour clock) and @TI (designator position).
-//              A value that is present but not a valid choice counts as the default.
+//
+// A numbered choice that is present but unreadable counts as its default (@DW as 1, the
+// long weekday name); a readable number outside the choices writes nothing for that part
+// (no day, no currency symbol, ...), except @DO, which then keeps the day-month-year order,
+// and @TI, where every number but 0 puts the designator after the time.
 //
 // The value is read as a number with the decimal separator in force (the one @NS sets for
 // numbers). Any failure (a value that is no number, a rounding step out of range) returns

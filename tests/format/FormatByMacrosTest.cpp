@@ -87,7 +87,8 @@ TEST_F(FormatByMacrosTest, NumberFormats) {
         {"12.5", "@N @CT @CP1 ", "12.50$"},
         {"12.5", "@N @CT @CSEUR @CP2 ", "EUR 12.50"},
         {"12.5", "@N @CT @CSEUR @CP3 ", "12.50 EUR"},
-        {"12.5", "@N @CT @CP9 ", "$12.50"}, // not a position: the user's
+        {"12.5", "@N @CT @CP9 ", "12.50"},  // not a position: no symbol
+        {"12.5", "@N @CT @CPx ", "$12.50"}, // unreadable: the user's position
         {"12.5", "@N @CS€ @CP3 ", "12.50"}, // no symbol without @CT
         // A value running to the end of the format loses its last character.
         {"1.5", "@N @ND3", "1.50"},
@@ -144,6 +145,12 @@ TEST_F(FormatByMacrosTest, DateFormats) {
         {"36526", "@D @DW2 ", "01/01/2000"},
         {"36526", "@D @DW ", "Saturday 01/01/2000"},
         {"36526", "@D @DWx ", "Saturday 01/01/2000"},
+        {"36526", "@D @DW7 ", "01/01/2000"},
+        // Other choices out of range leave their part out; unreadable ones are the default.
+        {"36526", "@D @DD7 ", "01/2000"},
+        {"36526", "@D @DM9 @DR- ", "01-2000"},
+        {"36526", "@D @DY3 ", "01/01"},
+        {"36526", "@D @DDx @DMy @DYz ", "01/01/2000"},
         // Date formats on texts that are no number leave them unchanged.
         {"yesterday", "@D @DS ", "yesterday"},
         {"", "@D ", ""},
@@ -162,6 +169,8 @@ TEST_F(FormatByMacrosTest, TimeFormats) {
         {"0.5", "@T @TH0 @TS2 @T12 ", "12:00 PM"},
         {"0.75", "@T @TH0 @TS2 @T12 @TAam @TPpm ", "6:00 pm"},
         {"0.75", "@T @TD. @TS2 ", "18.00"},
+        {"0.75", "@T @TH5 @TS2 ", "00"},
+        {"0.75", "@T @TH0 @TS2 @T12 @TI7 ", "6:00 PM"},
         {"0.5208449074", "@T @TH1 @TM1 @TS1 ", "12:30:01"},
         {"0.5208449074", "@T @TH1 @TM2 @TS1 ", "12:01"},
         {"0.75", "@T @TL ", "6:00:00 PM"},
