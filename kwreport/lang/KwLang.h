@@ -16,7 +16,7 @@ class TKwRLanguage : public TPersistent {
     Q_OBJECT
     Q_PROPERTY(bool AutoDetect READ AutoDetect WRITE SetAutoDetect)
     Q_PROPERTY(TKwRLangID LanguageID READ LanguageID WRITE SetLanguageID)
-    Q_CLASSINFO("default:AutoDetect", "false")
+    Q_CLASSINFO("default:AutoDetect", "False")
     Q_CLASSINFO("default:LanguageID", "lnEnglish")
 public:
     // A fixed underlying type: any ordinal read from a stream or a caller stays a valid

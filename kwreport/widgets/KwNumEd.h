@@ -24,8 +24,8 @@ class TKwNumberEdit : public QLineEdit {
     Q_PROPERTY(double Value READ Value WRITE SetValue)
     Q_PROPERTY(double MinValue READ MinValue WRITE SetMinValue)
     Q_PROPERTY(double MaxValue READ MaxValue WRITE SetMaxValue)
-    Q_CLASSINFO("default:AutoSelect", "true")
-    Q_CLASSINFO("default:IntegerOnly", "false")
+    Q_CLASSINFO("default:AutoSelect", "True")
+    Q_CLASSINFO("default:IntegerOnly", "False")
     Q_CLASSINFO("default:MinValue", "-999999999")
     Q_CLASSINFO("default:MaxValue", "999999999")
 public:

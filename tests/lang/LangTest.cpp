@@ -1,4 +1,5 @@
 #include "lang/KwLang.h"
+#include "platform/classes/PropertyTable.h"
 #include "platform/core/Exceptions.h"
 
 #include "TestSupport.h"
@@ -368,6 +369,28 @@ TEST(LangSetting, DefaultsAssignAndPublishedProperties) {
     }
     EXPECT_TRUE(id.write(&a, QVariant::fromValue(lnGerman)));
     EXPECT_EQ(a.LanguageID(), lnGerman);
+}
+
+TEST(LangSetting, PropertyTableSeesKindsAndDefaults) {
+    TKwRLanguage language;
+    const TPropertyTable& table = TPropertyTable::of(&language);
+    const TPropInfo* autoDetect = table.Find(QStringLiteral("AutoDetect"));
+    const TPropInfo* id = table.Find(QStringLiteral("languageid"));
+    ASSERT_TRUE(autoDetect && id);
+    EXPECT_EQ(autoDetect->Kind, pkBoolean);
+    EXPECT_EQ(id->Kind, pkEnumeration);
+    EXPECT_TRUE(autoDetect->HasDefault && id->HasDefault);
+    EXPECT_EQ(id->DefaultOrdinal, lnEnglish);
+    // Defaults are not written; anything else is, the language by name.
+    EXPECT_TRUE(IsDefaultPropertyValue(&language, *autoDetect));
+    EXPECT_TRUE(IsDefaultPropertyValue(&language, *id));
+    SetPropValue(&language, QStringLiteral("LanguageID"), QStringLiteral("lnFrench"));
+    SetPropValue(&language, QStringLiteral("AutoDetect"), QStringLiteral("True"));
+    EXPECT_EQ(language.LanguageID(), lnFrench);
+    EXPECT_TRUE(language.AutoDetect());
+    EXPECT_FALSE(IsDefaultPropertyValue(&language, *id));
+    EXPECT_FALSE(IsDefaultPropertyValue(&language, *autoDetect));
+    EXPECT_EQ(GetPropValue(&language, QStringLiteral("LanguageID")), QStringLiteral("lnFrench"));
 }
 
 TEST(LangSetting, ComponentLanguageFallsBackToEnglish) {

@@ -1,5 +1,6 @@
 #include "widgets/KwNumEd.h"
 
+#include "platform/classes/PropertyTable.h"
 #include "platform/core/FormatSettings.h"
 
 #include <QApplication>
@@ -171,6 +172,14 @@ TEST(NumberEdit, DefaultsAndPublishedProperties) {
     EXPECT_TRUE(edit.alignment() & Qt::AlignRight);
     for (const char* name : {"AutoSelect", "IntegerOnly", "Value", "MinValue", "MaxValue"})
         EXPECT_GE(edit.metaObject()->indexOfProperty(name), 0) << name;
+    int defaults = 0;
+    for (const TPropInfo& info : TPropertyTable::of(&edit).Properties()) {
+        if (info.HasDefault) {
+            ++defaults;
+            EXPECT_TRUE(IsDefaultPropertyValue(&edit, info)) << info.Name.toStdString();
+        }
+    }
+    EXPECT_EQ(defaults, 4);
     EXPECT_TRUE(edit.setProperty("Value", 7.25));
     EXPECT_EQ(edit.property("Value").toDouble(), 7.25);
 }
