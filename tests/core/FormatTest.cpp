@@ -154,6 +154,11 @@ TEST_F(FormatTest, FormatDateTimeUsesTheSeparatorsAndNamesOfTheSettings) {
     EXPECT_EQ(FormatDateTime(QStringLiteral("mmmm"), 36526), QStringLiteral("Januar"));
     EXPECT_EQ(FormatDateTime(QStringLiteral("ddddd"), 36526), QStringLiteral("01-01-2000"));
     EXPECT_THROW(FormatDateTime(QStringLiteral("d"), 1e10), EConvertError);
+    EXPECT_THROW(FormatDateTime(QStringLiteral("d"), -693594), EConvertError);
+    EXPECT_THROW(FormatDateTime(QStringLiteral("d"), 2958466), EConvertError);
+    s.ShortDateFormat = QStringLiteral("yyyy-mm-dd");
+    EXPECT_EQ(FormatDateTime(QStringLiteral("ddddd"), -693593), QStringLiteral("0001-01-01"));
+    EXPECT_EQ(FormatDateTime(QStringLiteral("ddddd"), 2958465.5), QStringLiteral("9999-12-31"));
 }
 
 TEST_F(FormatTest, EncodeAndDecodeDates) {

@@ -113,11 +113,11 @@ TEST(StringList, SortedListsAndDuplicates) {
     int index = -1;
     EXPECT_FALSE(list.Find(QStringLiteral("grape"), index));
     EXPECT_EQ(index, 2);
-    EXPECT_THROW(list.Insert(0, QStringLiteral("x")), EListError);
-    EXPECT_THROW(list.SetStrings(0, QStringLiteral("x")), EListError);
+    EXPECT_THROW(list.Insert(0, QStringLiteral("x")), EStringListError);
+    EXPECT_THROW(list.SetStrings(0, QStringLiteral("x")), EStringListError);
 
     list.SetDuplicates(dupError);
-    EXPECT_THROW(list.Add(QStringLiteral("FIG")), EListError);
+    EXPECT_THROW(list.Add(QStringLiteral("FIG")), EStringListError);
     list.SetDuplicates(dupAccept);
     list.Add(QStringLiteral("FIG"));
     EXPECT_EQ(list.Count(), 4);

@@ -370,14 +370,23 @@ bool scanTime(Scanner& s, double& value) {
 } // namespace
 
 DateTimeParts DecodeDateTime(double dateTime) {
-    if (!std::isfinite(dateTime) || dateTime < -693594.0 || dateTime >= 2958466.0)
-        throw EConvertError(QStringLiteral("Invalid date-time value %1").arg(dateTime));
+    // Day numbers of 1 January 0001 and 31 December 9999.
+    constexpr qint64 FirstDay = -693593;
+    constexpr qint64 LastDay = 2958465;
+    auto invalid = [dateTime]() {
+        return EConvertError(QStringLiteral("Invalid date-time value %1").arg(dateTime));
+    };
+    if (!std::isfinite(dateTime) || dateTime <= double(FirstDay - 1) ||
+        dateTime >= double(LastDay + 1))
+        throw invalid();
     qint64 day = qint64(std::trunc(dateTime));
     qint64 msec = qint64(std::llround(std::fabs(dateTime - std::trunc(dateTime)) * MSecsPerDay));
     if (msec >= MSecsPerDay) {
         msec -= MSecsPerDay;
         day += dateTime < 0 ? -1 : 1;
     }
+    if (day < FirstDay || day > LastDay)
+        throw invalid();
     const QDate date = QDate::fromJulianDay(JulianDayOfDayZero + day);
     DateTimeParts p;
     p.year = date.year();

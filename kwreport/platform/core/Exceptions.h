@@ -37,6 +37,12 @@ public:
     using Exception::Exception;
 };
 
+// A string list that refuses an operation: duplicates, or inserting into a sorted list.
+class EStringListError : public EListError {
+public:
+    using EListError::EListError;
+};
+
 // Division by zero, of integers and of reals alike ("Division by zero").
 class EDivByZero : public Exception {
 public:

@@ -330,7 +330,7 @@ int TStringList::AddObject(const QString& text, void* object) {
         case dupIgnore:
             return index;
         case dupError:
-            throw EListError(QStringLiteral("String list does not allow duplicates"));
+            throw EStringListError(QStringLiteral("String list does not allow duplicates"));
         case dupAccept:
             break;
         }
@@ -341,7 +341,7 @@ int TStringList::AddObject(const QString& text, void* object) {
 
 void TStringList::InsertObject(int index, const QString& text, void* object) {
     if (m_sorted)
-        throw EListError(QStringLiteral("Operation not allowed on sorted string list"));
+        throw EStringListError(QStringLiteral("Operation not allowed on sorted string list"));
     if (index < 0 || index > Count())
         ListIndexError(index);
     insertItem(index, text, object);
@@ -466,7 +466,7 @@ QString TStringList::Get(int index) const {
 
 void TStringList::Put(int index, const QString& text) {
     if (m_sorted)
-        throw EListError(QStringLiteral("Operation not allowed on sorted string list"));
+        throw EStringListError(QStringLiteral("Operation not allowed on sorted string list"));
     checkIndex(index);
     Changing();
     m_items[std::size_t(index)].text = text;
