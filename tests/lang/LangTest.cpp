@@ -113,6 +113,10 @@ struct LookupCase {
     const char* expected;
 };
 
+void PrintTo(const LookupCase& c, std::ostream* os) {
+    *os << "language " << int(c.language) << " ident " << c.ident;
+}
+
 class LangLookup : public testing::TestWithParam<LookupCase> {};
 
 TEST_P(LangLookup, GivesOwnTextOrEnglishOrNothing) {
@@ -305,6 +309,10 @@ struct DetectCase {
     const char* locale;
     TKwRLangID expected;
 };
+
+void PrintTo(const DetectCase& c, std::ostream* os) {
+    *os << c.locale;
+}
 
 class LangDetect : public testing::TestWithParam<DetectCase> {
 protected:

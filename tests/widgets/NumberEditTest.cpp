@@ -69,6 +69,10 @@ struct TypingCase {
     const char* after;
 };
 
+void PrintTo(const TypingCase& c, std::ostream* os) {
+    *os << (c.integerOnly ? "integer " : "") << "'" << c.before << "' + '" << c.typed << "'";
+}
+
 class NumberEditTyping : public testing::TestWithParam<TypingCase> {};
 
 TEST_P(NumberEditTyping, FiltersCharacters) {
@@ -119,6 +123,10 @@ struct ValueCase {
     const char* text;
     double value;
 };
+
+void PrintTo(const ValueCase& c, std::ostream* os) {
+    *os << (c.integerOnly ? "integer " : "") << "'" << c.text << "'";
+}
 
 class NumberEditValue : public testing::TestWithParam<ValueCase> {};
 
