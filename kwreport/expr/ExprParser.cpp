@@ -72,8 +72,48 @@ bool isNumberChar(char16_t c) {
     return isDigit(c) || c == u'+' || c == u'-' || c == u'.' || c == u'E' || c == u'e';
 }
 
+// A keyword or function name (ASCII upper case) against a text, without regard to case.
 bool equalsWord(QStringView text, QLatin1StringView word) {
-    return text.compare(word, Qt::CaseInsensitive) == 0;
+    if (text.size() != word.size())
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char16_t c = text[i].unicode();
+        if (c >= u'a' && c <= u'z')
+            c -= 32;
+        if (c != char16_t(word[i].unicode()))
+            return false;
+    }
+    return true;
+}
+
+// Names compare without regard to case; most are ASCII, which is compared directly.
+bool sameName(QStringView a, QStringView b) {
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char16_t x = a[i].unicode();
+        char16_t y = b[i].unicode();
+        if (x == y)
+            continue;
+        if (x < 128 && y < 128) {
+            if (x >= u'A' && x <= u'Z')
+                x += 32;
+            if (y >= u'A' && y <= u'Z')
+                y += 32;
+            if (x != y)
+                return false;
+        } else if (QChar::toCaseFolded(x) != QChar::toCaseFolded(y)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+TField* findField(const TDataSet* dataSet, QStringView name) {
+    for (const auto& field : dataSet->Fields())
+        if (sameName(name, field->FieldName()))
+            return field.get();
+    return nullptr;
 }
 
 QStringView stripBrackets(QStringView part) {
@@ -227,7 +267,7 @@ bool isTemporalExprType(TExprDataType type) {
 
 ExprFunction exprFunctionByName(QStringView name) {
     for (const FunctionEntry& entry : functionTable)
-        if (name.size() == entry.name.size() && equalsWord(name, entry.name))
+        if (equalsWord(name, entry.name))
             return entry.function;
     return ExprFunction::None;
 }
@@ -244,7 +284,7 @@ TField* findExprField(const TDataSetList& dataSets, QStringView name) {
     qsizetype dot = name.indexOf(u'.');
     if (dot < 0) {
         TDataSet* first = dataSets.first();
-        return first ? first->FindField(stripBrackets(name)) : nullptr;
+        return first ? findField(first, stripBrackets(name)) : nullptr;
     }
     QStringView dataSetName = name.left(dot);
     QStringView fieldName = name.mid(dot + 1).left(MaxFieldPartLength);
@@ -256,8 +296,8 @@ TField* findExprField(const TDataSetList& dataSets, QStringView name) {
     }
     dataSetName = stripBrackets(dataSetName);
     for (TDataSet* dataSet : dataSets)
-        if (dataSet && dataSetName.compare(dataSet->Name(), Qt::CaseInsensitive) == 0)
-            return dataSet->FindField(stripBrackets(fieldName));
+        if (dataSet && sameName(dataSetName, dataSet->Name()))
+            return findField(dataSet, stripBrackets(fieldName));
     return nullptr;
 }
 
@@ -791,7 +831,7 @@ TExprNode* TExprParser::ParsePrimary() {
     TExprNode* node = nullptr;
     switch (m_token) {
     case etSymbol:
-        if (exprFunctionByName(m_tokenText) != ExprFunction::None && nextCharIsOpenParen()) {
+        if (nextCharIsOpenParen() && exprFunctionByName(m_tokenText) != ExprFunction::None) {
             node = ParseFunction();
         } else if (equalsWord(m_tokenText, QLatin1StringView("NULL"))) {
             node = m_filter.NewNode(enConst, canNOTDEFINED, Variant::null(), nullptr, nullptr);

@@ -1,0 +1,1 @@
+kw_add_benchmark(bench_expr LIBS kw_expr)
