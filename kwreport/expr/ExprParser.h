@@ -219,7 +219,8 @@ private:
     void checkNode(const TExprNode* node) const;
     void checkConstant(const TExprNode* node) const;
 
-    const TDataSetList& m_dataSets;
+    TDataSetList m_dataSets;
+    // Asked while the parse runs (the caller's resolver outlives the parser's constructor).
     const TGetVariableEvent* m_variableResolver;
     TExprNode* m_nodes = nullptr;
 

@@ -61,6 +61,7 @@ TEST_F(ParserTest, ErrorMessages) {
         {"IIF(1)", "EListError: List index out of bounds (1)"},
         {"- Price", "EConvertError: '-' is not a valid floating point value"},
         {"1-2", "EConvertError: '1-2' is not a valid floating point value"},
+        {"1+2", "EConvertError: '1+2' is not a valid floating point value"},
         {"Qty = 'abc'", "EConvertError: 'abc' is not a valid integer value"},
         {"Price > '1,5'", "EConvertError: '1,5' is not a valid floating point value"},
         {"SaleDate > 'tomorrow'", "EConvertError: 'tomorrow' is not a valid date"},
@@ -168,6 +169,21 @@ TEST_F(ParserTest, NumbersUseAPointWhateverTheLocale) {
     formatSettings().DecimalSeparator = QLatin1Char(',');
     TExprParser parser(dataSets, QStringLiteral("1.5"));
     EXPECT_EQ(parser.Root()->FData.realValue(), 1.5);
+}
+
+TEST_F(ParserTest, TextEndsAtACharacterZero) {
+    TExprParser parser(dataSets, QStringLiteral("Qty") + QChar(0) + QStringLiteral(" @@@"));
+    EXPECT_EQ(parser.Root()->Field, orders->FindField(u"Qty"));
+}
+
+TEST_F(ParserTest, NationalLettersBelongToNames) {
+    TMemoryDataSet articles;
+    articles.AddField(QStringLiteral("Größe"), ftInteger);
+    articles.AddField(QStringLiteral("Цена"), ftFloat);
+    const TDataSetList list{&articles};
+    TExprParser parser(list, QStringLiteral("Größe * Цена"));
+    EXPECT_EQ(parser.Root()->FLeft->Field, articles.Field(0));
+    EXPECT_EQ(parser.Root()->FRight->Field, articles.Field(1));
 }
 
 TEST_F(ParserTest, StringLiterals) {
