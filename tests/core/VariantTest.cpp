@@ -282,6 +282,8 @@ TEST_F(VariantTest, TextOf) {
     EXPECT_EQ(D(36526).toText(), QStringLiteral("1/1/2000"));
     EXPECT_EQ(D(36526.75).toText(), QStringLiteral("1/1/2000 6:00:00 PM"));
     EXPECT_EQ(D(0.5).toText(), QStringLiteral("12:00:00 PM"));
+    EXPECT_EQ(D(36526.000001).toText(), QStringLiteral("1/1/2000")); // a tenth of a second
+    EXPECT_THROW(D(1e10).toText(), EConvertError);
     formatSettings().DecimalSeparator = QLatin1Char(',');
     EXPECT_EQ(R(-2.25).toText(), QStringLiteral("-2,25"));
     EXPECT_EQ(C(0.5).toText(), QStringLiteral("0,5"));

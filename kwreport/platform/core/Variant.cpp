@@ -394,9 +394,10 @@ QString Variant::toText() const {
     case Kind::Currency:
         return currencyText(currencyValue());
     case Kind::Date: {
-        const double day = std::trunc(m_real);
-        const bool hasTime = m_real != day;
-        if (day == 0 && hasTime)
+        // The time of day counts when it shows in whole seconds, as in the "c" format.
+        const DateTimeParts parts = DecodeDateTime(m_real);
+        const bool hasTime = parts.hour != 0 || parts.minute != 0 || parts.second != 0;
+        if (std::trunc(m_real) == 0 && hasTime)
             return FormatDateTime(QStringLiteral("tt"), m_real);
         return FormatDateTime(hasTime ? QStringLiteral("ddddd tt") : QStringLiteral("ddddd"),
                               m_real);

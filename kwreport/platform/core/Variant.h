@@ -55,9 +55,9 @@ public:
     // Texts are read as numbers with the user's decimal separator (StrToFloat); a Boolean is
     // the number -1 (true) or 0 and the text "True" or "False"; a text is a Boolean when it
     // reads "true"/"false" (any case) or as a number. A Date's text is the user's short date,
-    // followed by a blank and the long time when it has a time of day; a Date with day 0
-    // and a time of day is the long time alone. A Real of single width is written with 7
-    // significant digits, a Currency with all its (up to four) decimals.
+    // followed by a blank and the long time when it has a time of day (whole seconds); a Date
+    // of day 0 with a time of day is the long time alone. A Real of single width is written
+    // with 7 significant digits, a Currency with all its (up to four) decimals.
     double toNumber() const;              // "number of": Null and non-numeric text fail
     QString toText() const;               // "text of": Null fails; numbers in the general format
     QString toTextOrEmpty() const;        // as toText, but Null gives empty text
