@@ -1,0 +1,240 @@
+#include "platform/graphics/Gdi.h"
+
+#include <QFontMetrics>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <algorithm>
+
+#include <cmath>
+#include <memory>
+
+namespace kw {
+
+namespace {
+
+constexpr std::size_t kLowRange = 0x500; // Latin, Greek and Cyrillic advances kept in a table
+
+QString cacheKey(const LogFont& f) {
+    return QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
+        .arg(f.faceName.toLower())
+        .arg(f.height)
+        .arg(f.width)
+        .arg(f.weight)
+        .arg(int(f.italic))
+        .arg(int(f.underline))
+        .arg(int(f.strikeOut))
+        .arg(int(f.pitchAndFamily & 0x0F))
+        .arg(f.charSet);
+}
+
+QFont baseFont(const LogFont& f) {
+    QFont font(f.faceName.isEmpty() ? QStringLiteral("Arial") : f.faceName);
+    font.setKerning(false);
+    const int weight = f.weight <= 0 ? int(FW_NORMAL) : std::clamp(int(f.weight), 1, 1000);
+    font.setWeight(QFont::Weight(weight));
+    font.setItalic(f.italic != 0);
+    font.setUnderline(f.underline != 0);
+    font.setStrikeOut(f.strikeOut != 0);
+    if ((f.pitchAndFamily & 0x0F) == FIXED_PITCH) {
+        font.setFixedPitch(true);
+        font.setStyleHint(QFont::TypeWriter);
+    }
+    return font;
+}
+
+} // namespace
+
+struct FontMetrics::Impl {
+    QFontMetricsF metrics;
+    QHash<char16_t, float> high;
+    explicit Impl(const QFont& font) : metrics(font) {}
+};
+
+struct FontCache {
+    QHash<QString, FontMetrics*> fonts;
+    ~FontCache() {
+        for (FontMetrics* m : std::as_const(fonts)) {
+            delete m->m_impl;
+            delete m;
+        }
+    }
+};
+
+const FontMetrics& FontMetrics::of(const LogFont& font) {
+    static FontCache cache;
+    const QString key = cacheKey(font);
+    auto it = cache.fonts.constFind(key);
+    if (it != cache.fonts.constEnd())
+        return **it;
+    auto* metrics = new FontMetrics(font);
+    cache.fonts.insert(key, metrics);
+    return *metrics;
+}
+
+FontMetrics::FontMetrics(const LogFont& f) : m_font(baseFont(f)), m_low(kLowRange, NAN) {
+    int pixels = 0;
+    if (f.height < 0) {
+        pixels = -f.height;
+    } else {
+        // A cell height: the character height is the cell less the font's internal leading.
+        QFont probe = m_font;
+        probe.setPixelSize(1000);
+        const QFontMetricsF pm(probe);
+        const double cell = f.height == 0 ? 16.0 : double(f.height);
+        pixels = std::max(1, int(std::lround(cell * 1000.0 / (pm.ascent() + pm.descent()))));
+    }
+    m_font.setPixelSize(std::max(1, pixels));
+    if (f.width > 0) {
+        const QFontMetricsF natural(m_font);
+        const double average = natural.averageCharWidth();
+        if (average > 0)
+            m_font.setStretch(std::clamp(int(std::lround(f.width * 100.0 / average)), 1, 4000));
+    }
+    const QFontMetrics fm(m_font);
+    m_ascent = fm.ascent();
+    m_descent = fm.descent();
+    m_internalLeading = std::max(0, m_ascent + m_descent - m_font.pixelSize());
+    m_externalLeading = std::max(0, fm.leading());
+    m_impl = new Impl(m_font);
+}
+
+double FontMetrics::advance(char16_t ch) const {
+    if (ch < kLowRange) {
+        float& slot = m_low[ch];
+        if (std::isnan(slot))
+            slot = float(m_impl->metrics.horizontalAdvance(QChar(ch)));
+        return slot;
+    }
+    auto it = m_impl->high.constFind(ch);
+    if (it != m_impl->high.constEnd())
+        return *it;
+    const float value =
+        QChar::isSurrogate(ch) ? 0.0f : float(m_impl->metrics.horizontalAdvance(QChar(ch)));
+    m_impl->high.insert(ch, value);
+    return value;
+}
+
+int FontMetrics::textWidth(QStringView text) const {
+    double sum = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t ch = text[i].unicode();
+        if (QChar::isHighSurrogate(ch) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            sum += m_impl->metrics.horizontalAdvance(text.mid(i, 2).toString());
+            ++i;
+            continue;
+        }
+        sum += advance(ch);
+    }
+    return int(std::lround(sum));
+}
+
+void FontMetrics::advances(QStringView text, std::vector<std::int32_t>* out) const {
+    out->resize(std::size_t(text.size()));
+    double sum = 0;
+    long previous = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t ch = text[i].unicode();
+        if (QChar::isHighSurrogate(ch) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            sum += m_impl->metrics.horizontalAdvance(text.mid(i, 2).toString());
+            const long rounded = std::lround(sum);
+            (*out)[std::size_t(i)] = std::int32_t(rounded - previous);
+            (*out)[std::size_t(i + 1)] = 0;
+            previous = rounded;
+            ++i;
+            continue;
+        }
+        sum += advance(ch);
+        const long rounded = std::lround(sum);
+        (*out)[std::size_t(i)] = std::int32_t(rounded - previous);
+        previous = rounded;
+    }
+}
+
+namespace {
+int g_ansiCodePage = 1252;
+
+QByteArray codecName(int codePage) {
+    if (codePage == 866 || codePage == 437 || codePage == 850 || codePage == 852)
+        return "IBM" + QByteArray::number(codePage);
+    if (codePage == 932)
+        return "Shift_JIS";
+    if (codePage == 936)
+        return "GBK";
+    if (codePage == 949)
+        return "EUC-KR";
+    if (codePage == 950)
+        return "Big5";
+    if (codePage == 65001)
+        return "UTF-8";
+    return "windows-" + QByteArray::number(codePage);
+}
+} // namespace
+
+int ansiCodePage() {
+    return g_ansiCodePage;
+}
+void setAnsiCodePage(int codePage) {
+    g_ansiCodePage = codePage;
+}
+
+int codePageOfCharset(int charSet) {
+    switch (charSet) {
+    case ANSI_CHARSET:
+        return 1252;
+    case RUSSIAN_CHARSET:
+        return 1251;
+    case EASTEUROPE_CHARSET:
+        return 1250;
+    case GREEK_CHARSET:
+        return 1253;
+    case TURKISH_CHARSET:
+        return 1254;
+    case 177: // Hebrew
+        return 1255;
+    case 178: // Arabic
+        return 1256;
+    case BALTIC_CHARSET:
+        return 1257;
+    case 163: // Vietnamese
+        return 1258;
+    case 222: // Thai
+        return 874;
+    case 128: // Shift-JIS
+        return 932;
+    case 134: // GB2312
+        return 936;
+    case 129: // Hangul
+        return 949;
+    case 136: // Big5
+        return 950;
+    case OEM_CHARSET:
+        return 437;
+    default:
+        return g_ansiCodePage;
+    }
+}
+
+QByteArray encodeCodePage(QStringView text, int codePage, bool* lossless) {
+    QStringEncoder encoder(codecName(codePage).constData());
+    if (!encoder.isValid()) {
+        if (lossless)
+            *lossless = false;
+        return text.toLatin1();
+    }
+    QByteArray bytes = encoder.encode(text);
+    if (lossless) {
+        *lossless = !encoder.hasError() && decodeCodePage(bytes, codePage) == text;
+    }
+    return bytes;
+}
+
+QString decodeCodePage(const QByteArray& bytes, int codePage) {
+    QStringDecoder decoder(codecName(codePage).constData());
+    if (!decoder.isValid())
+        return QString::fromLatin1(bytes);
+    return decoder.decode(bytes);
+}
+
+} // namespace kw
