@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <stdexcept>
 
 namespace kw {
@@ -106,7 +107,7 @@ void ProgressAnimation::paintEvent(QPaintEvent*) {
     const QPointF from = stackAt + QPointF(sheet.width() / 2 + 6, sheet.height() / 2 - 6);
     const QPointF to(slot.center().x(), slot.top());
     const double x = from.x() + (to.x() - from.x()) * t;
-    const double y = from.y() + (to.y() - from.y()) * t - std::sin(t * M_PI) * h * 0.18;
+    const double y = from.y() + (to.y() - from.y()) * t - std::sin(t * std::numbers::pi) * h * 0.18;
     const double scale = t < 0.85 ? 1.0 : 1.0 - (t - 0.85) / 0.15 * 0.6;
     p.save();
     // Paper entering the slot disappears behind the printer's top edge.
@@ -120,7 +121,7 @@ void ProgressAnimation::paintEvent(QPaintEvent*) {
     }
     p.setClipPath(visible);
     p.translate(x, y);
-    p.rotate(std::sin(t * M_PI * 2) * 18);
+    p.rotate(std::sin(t * std::numbers::pi * 2) * 18);
     p.scale(scale, scale);
     p.translate(-sheet.width() / 2, -sheet.height() / 2);
     drawSheet(p, sheet);
