@@ -1,0 +1,1 @@
+kw_add_benchmark(bench_data LIBS kw_platform_data)
