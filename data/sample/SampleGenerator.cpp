@@ -534,6 +534,7 @@ QVariant textOrNull(const QString& text) {
 void writeData(const SampleData& data, const QString& schemaFile, QSqlDatabase db, bool postgres) {
     Writer w(db, postgres);
     if (postgres) {
+        w.exec(QStringLiteral("SET client_min_messages TO WARNING"));
         for (const char* table : {"ITEMS", "ORDERS", "PARTS", "CUSTOMER", "BIOLIFE"})
             w.exec(QStringLiteral("DROP TABLE IF EXISTS %1 CASCADE").arg(QLatin1String(table)));
         for (const char* domain : {"CURRENCY", "MEMO", "GRAPHIC"})
