@@ -111,10 +111,7 @@ int TComponent::ComponentIndex() const {
 TComponent* TComponent::FindComponent(const QString& AName) const {
     if (AName.isEmpty())
         return nullptr;
-    for (TComponent* c : m_components)
-        if (c->m_name.compare(AName, Qt::CaseInsensitive) == 0)
-            return c;
-    return nullptr;
+    return m_nameIndex.value(AName.toCaseFolded(), nullptr);
 }
 
 void TComponent::validateContainer(TComponent* AComponent) {
@@ -149,12 +146,21 @@ void TComponent::RemoveComponent(TComponent* AComponent) {
 void TComponent::insertOwned(TComponent* AComponent) {
     m_components.push_back(AComponent);
     AComponent->m_owner = this;
+    if (!AComponent->m_name.isEmpty())
+        m_nameIndex.insert(AComponent->m_name.toCaseFolded(), AComponent);
 }
 
 void TComponent::removeOwned(TComponent* AComponent) {
-    m_components.erase(std::remove(m_components.begin(), m_components.end(), AComponent),
-                       m_components.end());
+    // From the back: components usually leave in reverse creation order.
+    const auto it = std::find(m_components.rbegin(), m_components.rend(), AComponent);
+    if (it != m_components.rend())
+        m_components.erase(std::next(it).base());
     AComponent->m_owner = nullptr;
+    if (!AComponent->m_name.isEmpty()) {
+        const auto it = m_nameIndex.find(AComponent->m_name.toCaseFolded());
+        if (it != m_nameIndex.end() && it.value() == AComponent)
+            m_nameIndex.erase(it);
+    }
 }
 
 void TComponent::DestroyComponents() {
@@ -189,12 +195,10 @@ void TComponent::RemoveFreeNotification(TComponent* AComponent) {
 void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
     if (Operation == opRemove && AComponent)
         RemoveFreeNotification(AComponent);
-    // A notification may free components; walk a copy and skip the ones that left.
-    const std::vector<TComponent*> owned = m_components;
-    for (auto it = owned.rbegin(); it != owned.rend(); ++it) {
-        TComponent* c = *it;
-        if (std::find(m_components.begin(), m_components.end(), c) != m_components.end())
-            c->Notification(AComponent, Operation);
+    // Last to first, re-checking the bound: a notification may free components.
+    for (std::size_t i = m_components.size(); i-- > 0;) {
+        if (i < m_components.size())
+            m_components[i]->Notification(AComponent, Operation);
     }
 }
 
@@ -220,6 +224,17 @@ void TComponent::ValidateRename(TComponent* AComponent, const QString& CurName,
     }
     if (IsDesigning() && m_owner)
         m_owner->ValidateRename(AComponent, CurName, NewName);
+}
+
+void TComponent::ChangeName(const QString& NewName) {
+    if (m_owner && !m_name.isEmpty()) {
+        const auto it = m_owner->m_nameIndex.find(m_name.toCaseFolded());
+        if (it != m_owner->m_nameIndex.end() && it.value() == this)
+            m_owner->m_nameIndex.erase(it);
+    }
+    m_name = NewName;
+    if (m_owner && !m_name.isEmpty())
+        m_owner->m_nameIndex.insert(m_name.toCaseFolded(), this);
 }
 
 void TComponent::SetDesigning(bool Value, bool SetChildren) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 
@@ -149,7 +150,8 @@ protected:
     virtual void Notification(TComponent* AComponent, TOperation Operation);
     virtual void ValidateRename(TComponent* AComponent, const QString& CurName,
                                 const QString& NewName);
-    void ChangeName(const QString& NewName) { m_name = NewName; }
+    // Sets the name without checks (SetName validates first).
+    void ChangeName(const QString& NewName);
 
 private:
     void insertOwned(TComponent* AComponent);
@@ -162,6 +164,8 @@ private:
     TComponentState m_state;
     std::vector<TComponent*> m_components;
     std::vector<TComponent*> m_freeNotifies;
+    // Owned components by case-folded name, so look-ups stay fast in large owners.
+    QHash<QString, TComponent*> m_nameIndex;
 
     friend class TReader;
     friend class TWriter;

@@ -1,0 +1,1 @@
+kw_add_benchmark(bench_classes LIBS kw_platform_classes)

@@ -1,0 +1,1 @@
+kw_add_fuzzer(fuzz_stream LIBS kw_platform_classes)
