@@ -6,6 +6,7 @@
 
 #include <QRandomGenerator>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -413,6 +414,43 @@ QString resultText(const Variant& value, bool hasDisplayFormat) {
     return value.toText();
 }
 
+// The number the result text of a value reads as, worked out from the value where its
+// text is its plain number: whole numbers, and numbers written in the general format
+// (15 significant digits). False where only reading the text tells (Text, Boolean, and
+// dates or single-precision reals written without a display format).
+bool resultNumber(const Variant& value, bool hasDisplayFormat, double& number) {
+    const auto fifteenDigits = [&number](double v) {
+        if (!std::isfinite(v)) {
+            number = 0; // "INF" and "NAN" read as no number
+            return true;
+        }
+        char buffer[64];
+        const auto written =
+            std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::scientific, 14);
+        std::from_chars(buffer, written.ptr, number);
+        return true;
+    };
+    switch (value.kind()) {
+    case Variant::Kind::Null:
+        number = 0;
+        return true;
+    case Variant::Kind::Integer:
+        number = value.integerValue();
+        return true;
+    case Variant::Kind::Real:
+        if (hasDisplayFormat || value.width() != Variant::Width::Single)
+            return fifteenDigits(value.realValue());
+        return false;
+    case Variant::Kind::Currency:
+    case Variant::Kind::Date:
+        if (hasDisplayFormat)
+            return fifteenDigits(value.toNumber());
+        return false;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 Variant EvaluateNode(const TExprNode* node, const TDataSetList& dataSets) {
@@ -427,14 +465,16 @@ Variant EvaluateExpression(const TDataSetList& DataSets, const QString& Expressi
                            const TGetVariableEvent& VariableResolver) {
     TExprParser parser(DataSets, Expression, VariableResolver);
     try {
-        const QString text =
-            resultText(EvaluateNode(parser.Root(), DataSets), !DisplayFormat.isEmpty());
+        const Variant value = EvaluateNode(parser.Root(), DataSets);
+        const bool hasDisplayFormat = !DisplayFormat.isEmpty();
         if (CalcType == ctNothing)
-            return Variant::fromText(text);
+            return Variant::fromText(resultText(value, hasDisplayFormat));
 
         const double a =
             CurValue.isNull() || CurValue.isEmpty() ? 0.0 : numberOrZero(CurValue.toText());
-        const double b = numberOrZero(text);
+        double b = 0;
+        if (!resultNumber(value, hasDisplayFormat, b))
+            b = numberOrZero(resultText(value, hasDisplayFormat));
         const bool first = PrevValue.isNull() || PrevValue.isEmpty();
         double n = 0;
         switch (CalcType) {

@@ -5,6 +5,7 @@
 #include "platform/core/NumberFormat.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <new>
 
@@ -87,8 +88,16 @@ bool equalsWord(QStringView text, QLatin1StringView word) {
 }
 
 // Names compare without regard to case; most are ASCII, which is compared directly.
-bool sameName(QStringView a, QStringView b) {
+char16_t asciiLower(char16_t c) {
+    return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+}
+
+inline bool sameName(QStringView a, QStringView b) {
     if (a.size() != b.size())
+        return false;
+    // Most names differ in their first character.
+    if (a.size() > 0 && a[0] != b[0] && a[0].unicode() < 128 && b[0].unicode() < 128 &&
+        asciiLower(a[0].unicode()) != asciiLower(b[0].unicode()))
         return false;
     for (qsizetype i = 0; i < a.size(); ++i) {
         char16_t x = a[i].unicode();
@@ -114,6 +123,14 @@ TField* findField(const TDataSet* dataSet, QStringView name) {
         if (sameName(name, field->FieldName()))
             return field.get();
     return nullptr;
+}
+
+qsizetype findDot(QStringView text) {
+    const QChar* data = text.data();
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (data[i] == u'.')
+            return i;
+    return -1;
 }
 
 QStringView stripBrackets(QStringView part) {
@@ -184,6 +201,19 @@ constexpr FunctionEntry functionTable[] = {
     {QLatin1StringView("ORD"), ExprFunction::Ord},
     {QLatin1StringView("IIF"), ExprFunction::Iif},
 };
+
+// A number literal: its characters are all out of "+-.0123456789Ee", read with "." as
+// decimal separator; the whole text must be the number.
+bool readLiteralNumber(QStringView text, double& value) {
+    char buffer[64];
+    if (text.size() >= qsizetype(sizeof buffer))
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        buffer[i] = char(text[i].unicode());
+    const char* end = buffer + text.size();
+    const auto result = std::from_chars(buffer, end, value, std::chars_format::general);
+    return result.ec == std::errc() && result.ptr == end && std::isfinite(value);
+}
 
 // A text constant read as a number with "." as decimal separator.
 double readConstantFloat(const Variant& value) {
@@ -266,8 +296,13 @@ bool isTemporalExprType(TExprDataType type) {
 }
 
 ExprFunction exprFunctionByName(QStringView name) {
+    if (name.size() < 2 || name.size() > 10)
+        return ExprFunction::None;
+    char16_t first = name.front().unicode();
+    if (first >= u'a' && first <= u'z')
+        first -= 32;
     for (const FunctionEntry& entry : functionTable)
-        if (equalsWord(name, entry.name))
+        if (char16_t(entry.name.front().unicode()) == first && equalsWord(name, entry.name))
             return entry.function;
     return ExprFunction::None;
 }
@@ -281,14 +316,14 @@ TExprNode* TExprArguments::at(int index) const {
 TField* findExprField(const TDataSetList& dataSets, QStringView name) {
     if (dataSets.isEmpty())
         return nullptr;
-    qsizetype dot = name.indexOf(u'.');
+    qsizetype dot = findDot(name);
     if (dot < 0) {
         TDataSet* first = dataSets.first();
         return first ? findField(first, stripBrackets(name)) : nullptr;
     }
     QStringView dataSetName = name.left(dot);
     QStringView fieldName = name.mid(dot + 1).left(MaxFieldPartLength);
-    dot = fieldName.indexOf(u'.');
+    dot = findDot(fieldName);
     if (dot >= 0) {
         // "Form.DataSet.Field": the owner's name is dropped.
         dataSetName = fieldName.left(dot);
@@ -853,9 +888,8 @@ TExprNode* TExprParser::ParsePrimary() {
     case etLiteral:
         if (m_numericLiteral) {
             // Numbers in expressions are written with "." whatever the user's locale.
-            bool ok = false;
-            const double value = m_tokenText.toDouble(&ok);
-            if (!ok || !std::isfinite(value))
+            double value = 0;
+            if (!readLiteralNumber(m_tokenText, value))
                 throw EConvertError(
                     QStringLiteral("'%1' is not a valid floating point value").arg(m_tokenText));
             node = m_filter.NewNode(enConst, canNOTDEFINED, Variant::fromReal(value), nullptr,

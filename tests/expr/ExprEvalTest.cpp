@@ -328,6 +328,37 @@ TEST_F(FoldTest, RunningValueComesFromTheCallersText) {
     EXPECT_EQ(unreadable.textValue(), QStringLiteral("1"));
 }
 
+// The folded number is the one the result text reads as: a date written as a date is no
+// number, with a display format it is its day number.
+TEST_F(ExprFixture, FoldReadsTheResultText) {
+    struct Case {
+        const char* expression;
+        const char* displayFormat;
+        const char* folded;
+    };
+    const Case cases[] = {
+        {"SaleDate", "", "0"},
+        {"SaleDate", "@D ", "43845"},
+        {"SaleDate + 0.25", "@D ", "43845.25"},
+        {"Paid", "", "0"},
+        {"'12.5'", "", "12.5"},
+        {"' 7 '", "@N ", "7"},
+        {"Small", "", "2"},
+        {"Qty", "@N ", "3"},
+        {"1E20", "", "1E20"},
+        {"1/3", "", "0.333333333333333"},
+        {"0.1 + 0.2", "", "0.3"},
+        {"NullName", "", "0"},
+        {"-2.5", "@N ", "-2.5"},
+    };
+    for (const Case& c : cases) {
+        const Variant folded = EvaluateExpression(dataSets, QString::fromUtf8(c.expression),
+                                                  QString::fromUtf8(c.displayFormat), ctSum,
+                                                  Variant::null(), Variant::null());
+        EXPECT_EQ(folded.textValue(), QString::fromUtf8(c.folded)) << c.expression;
+    }
+}
+
 TEST_F(FoldTest, CountAllNumbersTheRecordsSeen) {
     load({real(1), real(2), real(3)});
     EXPECT_EQ(run(ctNothing, QStringLiteral("COUNT(*)")), (QStringList{"1", "2", "3"}));

@@ -62,6 +62,9 @@ TEST_F(ParserTest, ErrorMessages) {
         {"- Price", "EConvertError: '-' is not a valid floating point value"},
         {"1-2", "EConvertError: '1-2' is not a valid floating point value"},
         {"1+2", "EConvertError: '1+2' is not a valid floating point value"},
+        {"1e999", "EConvertError: '1e999' is not a valid floating point value"},
+        {"1..2", "EConvertError: '1..2' is not a valid floating point value"},
+        {".5", "Invalid expression character: '.'"},
         {"Qty = 'abc'", "EConvertError: 'abc' is not a valid integer value"},
         {"Price > '1,5'", "EConvertError: '1,5' is not a valid floating point value"},
         {"SaleDate > 'tomorrow'", "EConvertError: 'tomorrow' is not a valid date"},
@@ -151,8 +154,9 @@ TEST_F(ParserTest, MinusIsASignOnlyWhereNoOperandPrecedes) {
         TExprNodeKind kind;
         double constant; // for constants
     };
-    const Case cases[] = {{"-5", enConst, -5},      {"(-5)", enConst, -5}, {"3 -5", enOperator, 0},
-                          {"3 - 5", enOperator, 0}, {"1.5", enConst, 1.5}, {"2E3", enConst, 2000}};
+    const Case cases[] = {{"-5", enConst, -5},      {"(-5)", enConst, -5},  {"3 -5", enOperator, 0},
+                          {"3 - 5", enOperator, 0}, {"1.5", enConst, 1.5},  {"2E3", enConst, 2000},
+                          {"-.5", enConst, -0.5},   {"1e-2", enConst, 0.01}};
     for (const Case& c : cases) {
         TExprParser parser(dataSets, QString::fromUtf8(c.expression));
         ASSERT_EQ(parser.Root()->FKind, c.kind) << c.expression;
