@@ -16,7 +16,7 @@ packages=(
     # readers the tests open our output with
     poppler-utils qpdf libwmf-bin libxml2-utils libreoffice-draw-nogui fp-compiler fp-units-base
     # data
-    sqlite3 postgresql-15 postgresql-client-15
+    sqlite3 postgresql-15 postgresql-client-15 python3
 )
 
 missing=()
