@@ -1,11 +1,9 @@
 #include "print/PgxFile.h"
 
 #include "lang/KwLang.h"
+#include "platform/graphics/Gdi.h"
 
 #include <QIODevice>
-#include <QLocale>
-#include <QStringDecoder>
-#include <QStringEncoder>
 #include <QtEndian>
 
 namespace kw {
@@ -18,12 +16,6 @@ constexpr std::uint32_t EmfSignature = 0x464D4520; // " EMF"
 constexpr int HeaderSignatureOffset = 40;
 constexpr int HeaderTotalSizeOffset = 48;
 constexpr std::uint32_t MinHeaderSize = 88;
-
-const char* ansiCodePageName() {
-    const QLocale::Language language = QLocale::system().language();
-    return language == QLocale::Russian || language == QLocale::Ukrainian ? "windows-1251"
-                                                                          : "windows-1252";
-}
 
 std::uint32_t uint32At(const QByteArray& bytes, int offset) {
     return qFromLittleEndian<std::uint32_t>(bytes.constData() + offset);
@@ -43,17 +35,11 @@ std::int64_t PgxHeader::pageRecordCount() const {
 }
 
 QByteArray ansiEncode(const QString& text) {
-    QStringEncoder encoder(ansiCodePageName());
-    if (!encoder.isValid())
-        encoder = QStringEncoder(QStringConverter::Latin1);
-    return encoder.encode(text);
+    return encodeCodePage(text, ansiCodePage());
 }
 
 QString ansiDecode(const QByteArray& bytes) {
-    QStringDecoder decoder(ansiCodePageName());
-    if (!decoder.isValid())
-        decoder = QStringDecoder(QStringConverter::Latin1);
-    return decoder.decode(bytes);
+    return decodeCodePage(bytes, ansiCodePage());
 }
 
 // ---------------------------------------------------------------------------------------

@@ -86,8 +86,7 @@ private:
 // The text of the first record of every file we write.
 QString pgxSignature();
 
-// The 8-bit code page of texts in prepared-report files and other byte formats:
-// windows-1251 for Russian and Ukrainian locales, windows-1252 otherwise.
+// Texts of prepared-report files in the process's ANSI code page (ansiCodePage()).
 QByteArray ansiEncode(const QString& text);
 QString ansiDecode(const QByteArray& bytes);
 

@@ -1,6 +1,8 @@
 // Prepared-report records: the bytes written, and reading damaged data.
 #include "print/PgxFile.h"
 
+#include "platform/graphics/Gdi.h"
+
 #include "PrintTestSupport.h"
 
 #include <QBuffer>
@@ -29,6 +31,21 @@ TEST(PgxFile, HeaderBytesAreStringRecordsAndCounts) {
     expected.str(QByteArray("Caf\xe9", 4)); // one byte per letter in the 8-bit code page
     expected.i32(3).i32(2);
     EXPECT_EQ(buffer.data().toHex(), expected.bytes.toHex());
+}
+
+TEST(PgxFile, TextsFollowTheAnsiCodePage) {
+    const int saved = ansiCodePage();
+    setAnsiCodePage(1251);
+    PgxHeader header;
+    header.Title = QStringLiteral("\u041e\u0442\u0447\u0451\u0442"); // "report" in Russian
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    PgxWriter(buffer).writeHeader(header);
+    buffer.seek(0);
+    const PgxHeader read = PgxReader(buffer).readHeader();
+    setAnsiCodePage(saved);
+    EXPECT_TRUE(buffer.data().contains(QByteArray("\x05\0\0\0\xce\xf2\xf7\xb8\xf2", 9)));
+    EXPECT_EQ(read.Title, header.Title);
 }
 
 TEST(PgxFile, PageRecordIsEightIntegersAndThePicture) {
