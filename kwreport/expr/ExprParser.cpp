@@ -29,6 +29,7 @@ constexpr const char* SExprBadField = "Field '%1' cannot be used in an expressio
 constexpr const char* SExprBadNullTest = "NULL only allowed with '=' and '<>'";
 constexpr const char* SExprRangeError = "Constant out of range";
 constexpr const char* SExprBadConst = "Constant is not correct type %1";
+constexpr const char* SExprTooComplex = "Expression too complex";
 
 [[noreturn]] void raise(const char* message) {
     throw EDatabaseError(QString::fromLatin1(message));
@@ -377,6 +378,9 @@ TExprNode* TFilterExpr::NewNode(TExprNodeKind kind, KwCANOp op, Variant data, TE
     node->FData = std::move(data);
     node->FLeft = left;
     node->FRight = right;
+    node->Depth = 1 + std::max(left ? left->Depth : 0, right ? right->Depth : 0);
+    if (node->Depth > MaxExprDepth)
+        raise(SExprTooComplex);
     if (kind != enField)
         return node;
 
@@ -409,6 +413,14 @@ TExprArguments TFilterExpr::NewArguments(TExprNode* const* items, int count) {
         arguments.m_items[i] = items[i];
     arguments.m_count = count;
     return arguments;
+}
+
+void TFilterExpr::SetArguments(TExprNode* node, const TExprArguments& arguments) {
+    node->Arguments = arguments;
+    for (const TExprNode* argument : arguments)
+        node->Depth = std::max(node->Depth, argument->Depth + 1);
+    if (node->Depth > MaxExprDepth)
+        raise(SExprTooComplex);
 }
 
 void TFilterExpr::CheckExpression(const TExprNode* root) const {
@@ -698,6 +710,16 @@ bool TExprParser::nextCharIsOpenParen() const {
 }
 
 TExprNode* TExprParser::ParseOr() {
+    struct NestingGuard {
+        int& level;
+        explicit NestingGuard(int& l) : level(l) {
+            if (++level > MaxExprNesting) {
+                --level;
+                raise(SExprTooComplex);
+            }
+        }
+        ~NestingGuard() { --level; }
+    } guard(m_nesting);
     TExprNode* left = ParseAnd();
     while (tokenIsSymbol(QLatin1StringView("OR"))) {
         NextToken();
@@ -774,7 +796,7 @@ TExprNode* TExprParser::ParseComparison() {
             for (TExprNode* element : elements)
                 element->StaticType = left->StaticType;
         TExprNode* node = m_filter.NewNode(enOperator, canIN, Variant(), left, nullptr);
-        node->Arguments = elements;
+        m_filter.SetArguments(node, elements);
         node->StaticType = edtBoolean;
         return node;
     }
@@ -932,7 +954,7 @@ TExprNode* TExprParser::ParseFunction() {
     TExprNode* node = m_filter.NewNode(enFunc, canNOTDEFINED, Variant::fromText(std::move(name)),
                                        nullptr, nullptr);
     node->Function = function;
-    node->Arguments = arguments;
+    m_filter.SetArguments(node, arguments);
     if (arguments.count() == 0 && function != ExprFunction::CountAll &&
         function != ExprFunction::GetDate)
         raise(SExprTypeMis);

@@ -185,7 +185,15 @@ struct TExprNode {
     // evaluator would repeat within the same call).
     TField* Field = nullptr;
     ExprFunction Function = ExprFunction::None; // enFunc
+    // Levels of nodes below and including this one; bounded so that evaluating a tree
+    // cannot exhaust the stack.
+    int Depth = 1;
 };
+
+// The deepest tree and the deepest parenthesis nesting an expression may have;
+// EDatabaseError "Expression too complex" beyond them.
+constexpr int MaxExprDepth = 1000;
+constexpr int MaxExprNesting = 200;
 
 // Looks up a field by an expression name in the data-set list: a plain name in the first
 // data set; "DataSet.Field" (or "Form.DataSet.Field") in the data set of that component
@@ -208,6 +216,8 @@ public:
     TExprNode* NewNode(TExprNodeKind kind, KwCANOp op, Variant data, TExprNode* left,
                        TExprNode* right);
     TExprArguments NewArguments(TExprNode* const* items, int count);
+    // Gives a function call or IN node its argument list (and the depth that follows).
+    void SetArguments(TExprNode* node, const TExprArguments& arguments);
     TField* FieldFromNode(QStringView name) const { return findExprField(m_dataSets, name); }
     // Raises on calculated or lookup fields, NULL with LIKE, and constants that do not fit
     // their static type.
@@ -308,6 +318,7 @@ private:
     bool m_numericLiteral = false;
     qsizetype m_tokenStart = 0; // where the current token starts
     qsizetype m_position = 0;   // after the current token
+    int m_nesting = 0;          // or-expressions being parsed inside each other
 };
 
 } // namespace kw

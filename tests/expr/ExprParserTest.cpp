@@ -389,6 +389,26 @@ TEST_F(ParserTest, NodesAreChainedNewestFirst) {
     EXPECT_EQ(count, 6);
 }
 
+// Trees deep enough to exhaust the stack while they are evaluated are refused.
+TEST_F(ParserTest, DepthIsBounded) {
+    const auto chain = [](int terms) {
+        QStringList parts(terms, QStringLiteral("1"));
+        return parts.join(QStringLiteral(" + "));
+    };
+    const auto nested = [](int levels) {
+        return QString(levels, u'(') + u'1' + QString(levels, u')');
+    };
+    EXPECT_EQ(evaluate(chain(MaxExprDepth)), QString::number(MaxExprDepth));
+    EXPECT_EQ(parseError(chain(MaxExprDepth + 1)), QStringLiteral("Expression too complex"));
+    EXPECT_EQ(parseError(chain(100000)), QStringLiteral("Expression too complex"));
+    EXPECT_EQ(evaluate(nested(MaxExprNesting - 1)), QStringLiteral("1"));
+    EXPECT_EQ(parseError(nested(100000)), QStringLiteral("Expression too complex"));
+    EXPECT_EQ(parseError(QStringLiteral("UPPER(") + nested(MaxExprNesting) + u')'),
+              QStringLiteral("Expression too complex"));
+    EXPECT_EQ(parseError(QStringLiteral("SUM(") + chain(MaxExprDepth) + u')'),
+              QStringLiteral("Expression too complex"));
+}
+
 TEST_F(ParserTest, LongArgumentListsKeepTheirOrder) {
     QStringList terms;
     for (int i = 1; i <= 40; ++i)
