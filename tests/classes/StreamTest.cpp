@@ -4,6 +4,7 @@
 #include "platform/classes/ClassErrors.h"
 
 #include <QBuffer>
+#include <QStringDecoder>
 
 #include <gtest/gtest.h>
 
@@ -180,6 +181,25 @@ TEST_F(StreamTest, ReaderAcceptsEveryStringAndNumberEncoding) {
     c.reset(ReadComponentFromBytes(stream(dbl), nullptr));
     EXPECT_EQ(qobject_cast<TTestComponent*>(c.get())->Ratio(), 1.5);
     EXPECT_EQ(qobject_cast<TTestComponent*>(c.get())->Scale(), 3.0f);
+}
+
+TEST_F(StreamTest, EightBitStringsOfOtherWritersGoThroughTheAnsiDecoder) {
+    auto caption = [](const QByteArray& text) {
+        const QByteArray bytes = QByteArray("TPF0") + shortString("TTestComponent") +
+                                 shortString("") + shortString("Caption") + char(vaString) +
+                                 char(text.size()) + text + QByteArray(2, '\0');
+        std::unique_ptr<TComponent> c(ReadComponentFromBytes(bytes, nullptr));
+        return qobject_cast<TTestComponent*>(c.get())->Caption();
+    };
+    const QByteArray cp1251 = QByteArray::fromHex("cef2f7b8f2"); // "Отчёт" in windows-1251
+    EXPECT_EQ(caption(QStringLiteral("Отчёт").toUtf8()), QStringLiteral("Отчёт"));
+    EXPECT_EQ(caption(cp1251), QString::fromLatin1(cp1251));
+    SetAnsiStringDecoder([](const QByteArray& bytes) {
+        QStringDecoder decoder("windows-1251");
+        return QString(decoder.decode(bytes));
+    });
+    EXPECT_EQ(caption(cp1251), QStringLiteral("Отчёт"));
+    SetAnsiStringDecoder({});
 }
 
 // Fixtures derived by hand from the format: signature, class and name as length-prefixed

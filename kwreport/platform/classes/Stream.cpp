@@ -24,6 +24,13 @@ const QString& invalidStreamFormat() {
     return text;
 }
 
+bool isAscii(const QByteArray& bytes) {
+    for (char c : bytes)
+        if (std::uint8_t(c) >= 0x80)
+            return false;
+    return true;
+}
+
 bool isPureAscii(const QString& s) {
     for (QChar c : s)
         if (c.unicode() >= 0x80)
@@ -31,9 +38,16 @@ bool isPureAscii(const QString& s) {
     return true;
 }
 
-// 8-bit strings of streams written by other programs: UTF-8 when the bytes are valid
-// UTF-8, otherwise the Western 8-bit code page.
+std::function<QString(const QByteArray&)>& ansiDecoder() {
+    static std::function<QString(const QByteArray&)> decoder;
+    return decoder;
+}
+
 QString decode8bit(const QByteArray& bytes) {
+    if (isAscii(bytes))
+        return QString::fromLatin1(bytes);
+    if (ansiDecoder())
+        return ansiDecoder()(bytes);
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(bytes);
     if (!utf8.hasError())
@@ -1217,6 +1231,10 @@ std::uint32_t ReadResourceHeader(QIODevice* Stream) {
 TComponent* ReadComponentResource(QIODevice* Stream, TComponent* Instance) {
     ReadResourceHeader(Stream);
     return ReadComponentFromStream(Stream, Instance);
+}
+
+void SetAnsiStringDecoder(const std::function<QString(const QByteArray& Bytes)>& Decoder) {
+    ansiDecoder() = Decoder;
 }
 
 // ---------------------------------------------------------------------------------------

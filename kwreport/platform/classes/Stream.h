@@ -268,6 +268,12 @@ void WriteComponentResource(QIODevice* Stream, const QString& ResName, TComponen
 std::uint32_t ReadResourceHeader(QIODevice* Stream);
 TComponent* ReadComponentResource(QIODevice* Stream, TComponent* Instance);
 
+// How 8-bit strings (vaString, vaLString) of streams written by other programs are
+// decoded: by default as UTF-8 when the bytes are valid UTF-8, otherwise as Latin-1. The
+// owner of the process-wide ANSI code page installs its decoder here; an empty function
+// restores the default. The writer never writes non-ASCII text as 8-bit strings.
+void SetAnsiStringDecoder(const std::function<QString(const QByteArray& Bytes)>& Decoder);
+
 // Global look-up of components that are roots of their own (forms, data modules), used for
 // references of the form "Form2.Table1".
 int RegisterFindGlobalComponentProc(const std::function<TComponent*(const QString& Name)>& Proc);
