@@ -1,0 +1,544 @@
+#include "print/KwRPESet.h"
+
+#include "platform/printers/Printers.h"
+#include "print/ExportRegistry.h"
+#include "widgets/KwNumEd.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QStyledItemDelegate>
+
+#include <memory>
+
+namespace kw {
+namespace {
+
+DialogTestHook& dialogHook() {
+    static DialogTestHook hook;
+    return hook;
+}
+
+// Draws the items of the printer and export-type lists: a glyph 2 pixels from the left
+// and the text 24 pixels from the left, in a fixed item height.
+class GlyphItemDelegate : public QStyledItemDelegate {
+public:
+    using GlyphOf = std::function<QPixmap(int Row)>;
+    GlyphItemDelegate(int height, int textTop, GlyphOf glyph, QObject* parent)
+        : QStyledItemDelegate(parent), m_height(height), m_textTop(textTop),
+          m_glyph(std::move(glyph)) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem o = option;
+        initStyleOption(&o, index);
+        painter->save();
+        const bool selected = o.state & QStyle::State_Selected;
+        painter->fillRect(o.rect, selected ? o.palette.highlight() : o.palette.base());
+        const QPixmap glyph = m_glyph(index.row());
+        if (!glyph.isNull())
+            painter->drawPixmap(o.rect.x() + 2, o.rect.y() + (o.rect.height() - glyph.height()) / 2,
+                                glyph);
+        painter->setPen(selected ? o.palette.highlightedText().color() : o.palette.text().color());
+        painter->setFont(o.font);
+        const QRect text(o.rect.x() + 24, o.rect.y() + m_textTop, o.rect.width() - 24,
+                         o.rect.height() - m_textTop);
+        painter->drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, o.text);
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return QSize(QStyledItemDelegate::sizeHint(option, index).width() + 24, m_height);
+    }
+
+private:
+    int m_height;
+    int m_textTop;
+    GlyphOf m_glyph;
+};
+
+// A small printer: grey body, paper coming out at the top, a paper slot in front.
+QPixmap paintPrinterGlyph() {
+    QPixmap pixmap(18, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setPen(Qt::black);
+    p.setBrush(Qt::white);
+    p.drawRect(5, 1, 7, 6);
+    p.setBrush(QColor(128, 128, 128));
+    p.drawRect(1, 6, 15, 6);
+    p.setBrush(QColor(64, 64, 64));
+    p.drawRect(3, 12, 11, 2);
+    p.setPen(QColor(0, 255, 0));
+    p.drawPoint(14, 8);
+    return pixmap;
+}
+
+// A sheet with a folded corner and lines of text: the prepared-report file.
+QPixmap paintPgxGlyph() {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setPen(Qt::black);
+    p.setBrush(QColor(255, 255, 224));
+    const QPoint sheet[] = {{2, 0}, {10, 0}, {13, 3}, {13, 15}, {2, 15}};
+    p.drawPolygon(sheet, 5);
+    p.drawLine(10, 0, 10, 3);
+    p.drawLine(10, 3, 13, 3);
+    p.setPen(QColor(0, 0, 128));
+    for (int y = 6; y <= 12; y += 3)
+        p.drawLine(4, y, 11, y);
+    return pixmap;
+}
+
+QString patternsOfDescription(const QString& description) {
+    static const QRegularExpression trailing(QStringLiteral("\\(([^()]*)\\)\\s*$"));
+    const QRegularExpressionMatch match = trailing.match(description);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+} // namespace
+
+void SetDialogTestHook(DialogTestHook Hook) {
+    dialogHook() = std::move(Hook);
+}
+
+int ExecDialog(QDialog& Dialog) {
+    if (dialogHook()) {
+        // A copy: the hook may run nested dialogs or replace itself.
+        const DialogTestHook hook = dialogHook();
+        hook(Dialog);
+        return Dialog.result();
+    }
+    return Dialog.exec();
+}
+
+QString ChangeFileExt(const QString& FileName, const QString& Extension) {
+    const qsizetype slash = FileName.lastIndexOf(QLatin1Char('/'));
+    const qsizetype dot = FileName.lastIndexOf(QLatin1Char('.'));
+    if (dot > slash)
+        return FileName.left(dot) + Extension;
+    return FileName + Extension;
+}
+
+QStringList FileDialogNameFilters(const QString& Filter) {
+    const QStringList parts = Filter.split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString description = parts[i].trimmed();
+        QString patterns = parts[i + 1].trimmed();
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        // A description that already names its patterns stays as it is.
+        if (patternsOfDescription(description).compare(patterns, Qt::CaseInsensitive) == 0)
+            filters << description;
+        else
+            filters << description + QStringLiteral(" (") + patterns + QLatin1Char(')');
+    }
+    return filters;
+}
+
+TClickablePanel::TClickablePanel(QWidget* parent) : QLabel(parent) {
+    setFrameStyle(QFrame::Panel | QFrame::Raised);
+    setAlignment(Qt::AlignCenter);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void TClickablePanel::mouseReleaseEvent(QMouseEvent* event) {
+    QLabel::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        Q_EMIT clicked();
+}
+
+TfrmPrintSetup::TfrmPrintSetup(TPrintSetupMode Mode, TKwRLangID Language, QWidget* parent)
+    : QDialog(parent), m_mode(Mode), m_language(Language) {
+    setObjectName(QStringLiteral("frmPrintSetup"));
+    setWindowTitle(QStringLiteral("Print/Export setup"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(376, 258);
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPixelSize(11);
+    setFont(font);
+
+    imgPrinter = paintPrinterGlyph();
+    imgPGX = paintPgxGlyph();
+
+    auto named = [](QWidget* widget, const char* name) {
+        widget->setObjectName(QLatin1String(name));
+        return widget;
+    };
+
+    // Export panel.
+    pnlExport = new QFrame(this);
+    named(pnlExport, "pnlExport")->setGeometry(8, 8, 273, 85);
+    lblExportType = new QLabel(pnlExport);
+    named(lblExportType, "lblExportType")->move(3, 12);
+    cbExportType = new QComboBox(pnlExport);
+    named(cbExportType, "cbExportType")->setGeometry(75, 8, 190, 24);
+    cbExportType->setItemDelegate(new GlyphItemDelegate(
+        18, 2,
+        [this](int row) -> QPixmap {
+            if (row == 0)
+                return imgPGX;
+            const auto k = std::size_t(row - 1);
+            return k < imgExportTypes.size() ? imgExportTypes[k].pixmap(16, 16) : QPixmap();
+        },
+        cbExportType));
+    lblFileName = new QLabel(pnlExport);
+    named(lblFileName, "lblFileName")->move(3, 40);
+    edFileName = new QLineEdit(pnlExport);
+    named(edFileName, "edFileName")->setGeometry(75, 36, 190, 21);
+    edFileName->setText(QStringLiteral("REPORT"));
+    pnlFileName = new TClickablePanel(pnlExport);
+    named(pnlFileName, "pnlFileName")->setGeometry(244, 38, 19, 17);
+    pnlFileName->setText(QStringLiteral("..."));
+    QFont bold = font;
+    bold.setBold(true);
+    pnlFileName->setFont(bold);
+    cbSeparateFile = new QCheckBox(pnlExport);
+    named(cbSeparateFile, "cbSeparateFile")->setGeometry(24, 62, 241, 17);
+    cbSeparateFile->setText(QStringLiteral("each page in separated file"));
+    // The file name edit lies over the right part of the panel: keep "..." on top.
+    pnlFileName->raise();
+
+    // Printer panel, in the same place.
+    pnlPrinter = new QFrame(this);
+    named(pnlPrinter, "pnlPrinter")->setGeometry(8, 8, 273, 85);
+    cbPrinterName = new QComboBox(pnlPrinter);
+    named(cbPrinterName, "cbPrinterName")->setGeometry(8, 8, 257, 22);
+    cbPrinterName->setItemDelegate(new GlyphItemDelegate(
+        16, 1, [this](int) { return imgPrinter; }, cbPrinterName));
+    btnPrinter = new QPushButton(pnlPrinter);
+    named(btnPrinter, "btnPrinter")->setGeometry(190, 34, 75, 25);
+    btnPrinter->setText(QStringLiteral("Property..."));
+    btnPrinter->setAutoDefault(false);
+    lblCopy = new QLabel(pnlPrinter);
+    named(lblCopy, "lblCopy")->move(8, 41);
+    edCopy = new TKwNumberEdit(pnlPrinter);
+    named(edCopy, "edCopy")->setGeometry(64, 38, 40, 21);
+    edCopy->SetIntegerOnly(true);
+    edCopy->SetMinValue(1);
+    edCopy->SetMaxValue(999999999);
+    edCopy->SetValue(1);
+    cbCollate = new QCheckBox(pnlPrinter);
+    named(cbCollate, "cbCollate")->setGeometry(24, 62, 97, 17);
+    cbCollate->setText(QStringLiteral("Collate"));
+
+    // Page range.
+    gbPageRange = new QGroupBox(this);
+    named(gbPageRange, "gbPageRange")->setGeometry(8, 100, 273, 153);
+    gbPageRange->setTitle(QStringLiteral(" Page Range "));
+    auto radio = [this, &named](const char* name, int y, int width) {
+        auto* button = new QRadioButton(gbPageRange);
+        named(button, name)->setGeometry(8, y, width, 17);
+        return button;
+    };
+    rbAll = radio("rbAll", 16, 257);
+    rbCurrent = radio("rbCurrent", 32, 257);
+    rbEven = radio("rbEven", 48, 257);
+    rbOdd = radio("rbOdd", 64, 257);
+    rbRange = radio("rbRange", 80, 72);
+    rbAll->setChecked(true);
+    edPages = new QLineEdit(gbPageRange);
+    named(edPages, "edPages")->setGeometry(82, 78, 183, 21);
+    edPages->installEventFilter(this);
+    lblPrompt = new QLabel(gbPageRange);
+    named(lblPrompt, "lblPrompt")->setGeometry(8, 100, 257, 50);
+    lblPrompt->setWordWrap(true);
+    lblPrompt->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    btnOk = new QPushButton(this);
+    named(btnOk, "btnOk")->setGeometry(300, 16, 70, 25);
+    btnOk->setDefault(true);
+    btnCancel = new QPushButton(this);
+    named(btnCancel, "btnCancel")->setGeometry(300, 43, 70, 25);
+    btnCancel->setAutoDefault(false);
+
+    pnlExport->setVisible(m_mode == TPrintSetupMode::Export);
+    pnlPrinter->setVisible(m_mode == TPrintSetupMode::Printer);
+
+    connect(btnOk, &QPushButton::clicked, this, &TfrmPrintSetup::accept);
+    connect(btnCancel, &QPushButton::clicked, this, &TfrmPrintSetup::reject);
+    connect(btnPrinter, &QPushButton::clicked, this, &TfrmPrintSetup::btnPrinterClick);
+    connect(pnlFileName, &TClickablePanel::clicked, this, &TfrmPrintSetup::pnlFileNameClick);
+    connect(cbExportType, &QComboBox::currentIndexChanged, this,
+            &TfrmPrintSetup::cbExportTypeChange);
+    connect(rbRange, &QRadioButton::toggled, this, &TfrmPrintSetup::rbRangeClick);
+
+    FillPrinters();
+    ApplyTexts();
+}
+
+TfrmPrintSetup::~TfrmPrintSetup() = default;
+
+void TfrmPrintSetup::ApplyTexts() {
+    const TKwRLangID l = m_language;
+    setWindowTitle(LoadLangString(l, m_mode == TPrintSetupMode::Printer ? 2150 : 2151));
+    btnPrinter->setText(LoadLangString(l, 2152));
+    lblCopy->setText(LoadLangString(l, 2153));
+    cbCollate->setText(LoadLangString(l, 2154));
+    gbPageRange->setTitle(LoadLangString(l, 2155));
+    rbAll->setText(LoadLangString(l, 2156));
+    rbCurrent->setText(LoadLangString(l, 2157));
+    rbEven->setText(LoadLangString(l, 2158));
+    rbOdd->setText(LoadLangString(l, 2159));
+    rbRange->setText(LoadLangString(l, 2160));
+    QString prompt = LoadLangString(l, 2161);
+    prompt.replace(QStringLiteral("%s"), QStringLiteral("\n"));
+    lblPrompt->setText(prompt);
+    lblExportType->setText(LoadLangString(l, 2162));
+    lblFileName->setText(LoadLangString(l, 1202) + QLatin1Char(':'));
+    cbSeparateFile->setText(LoadLangString(l, 2163));
+    btnOk->setText(LoadLangString(l, 1103));
+    btnCancel->setText(LoadLangString(l, 1104));
+    for (QLabel* label : {lblExportType, lblFileName, lblCopy})
+        label->adjustSize();
+    if (cbExportType->count() > 0)
+        cbExportType->setItemText(0, LoadLangString(l, 2164));
+}
+
+void TfrmPrintSetup::FillPrinters() {
+    TPrinter* printer = Printer();
+    m_savedPrinterIndex = printer->PrinterIndex();
+    cbPrinterName->clear();
+    const QIcon icon(imgPrinter);
+    for (const QString& name : printer->Printers())
+        cbPrinterName->addItem(icon, name);
+    SelectCurrentPrinter();
+}
+
+void TfrmPrintSetup::SelectCurrentPrinter() {
+    TPrinter* printer = Printer();
+    int index = printer->PrinterIndex();
+    if (index < 0) {
+        // The default printer: find it by its device name.
+        QString device;
+        printer->GetPrinter(&device, nullptr, nullptr, nullptr);
+        index = int(printer->Printers().indexOf(device));
+    }
+    cbPrinterName->setCurrentIndex(index);
+}
+
+void TfrmPrintSetup::FillExportTypes() {
+    m_exportClasses.clear();
+    m_exportExtensions.clear();
+    m_exportFilters.clear();
+    imgExportTypes.clear();
+    {
+        const QSignalBlocker blocker(cbExportType);
+        cbExportType->clear();
+        cbExportType->addItem(QIcon(imgPGX), LoadLangString(m_language, 2164));
+        for (const TKwRRegisterExport& entry : ExportFilters()) {
+            m_exportClasses << entry.ClassName;
+            m_exportExtensions << entry.Extension;
+            m_exportFilters << ExportFilterText(entry, m_language);
+            imgExportTypes.push_back(entry.Icon);
+            cbExportType->addItem(entry.Icon, ExportDescription(entry, m_language));
+        }
+        cbExportType->setCurrentIndex(0);
+    }
+    cbExportTypeChange(0);
+}
+
+QString TfrmPrintSetup::ExportClassName(int Index) const {
+    return Index >= 1 && Index <= m_exportClasses.size() ? m_exportClasses[Index - 1] : QString();
+}
+
+QString TfrmPrintSetup::ExportExtension(int Index) const {
+    return Index >= 1 && Index <= m_exportExtensions.size() ? m_exportExtensions[Index - 1]
+                                                            : QStringLiteral("PGX");
+}
+
+QString TfrmPrintSetup::SaveDialogFilter() const {
+    const int index = cbExportType->currentIndex();
+    const QString allFiles = LoadLangString(m_language, 2056);
+    if (index >= 1 && index <= m_exportFilters.size())
+        return m_exportFilters[index - 1] + QStringLiteral("|*.") + ExportExtension(index) +
+               QLatin1Char('|') + allFiles;
+    return cbExportType->itemText(0) + QStringLiteral(" (*.pgx)|*.PGX|") + allFiles;
+}
+
+void TfrmPrintSetup::cbExportTypeChange(int Index) {
+    const bool filter = Index >= 1;
+    edFileName->setText(
+        ChangeFileExt(edFileName->text(), QLatin1Char('.') + ExportExtension(Index)));
+    cbSeparateFile->setEnabled(filter);
+    gbPageRange->setEnabled(cbSeparateFile->isEnabled());
+}
+
+void TfrmPrintSetup::pnlFileNameClick() {
+    const int index = cbExportType->currentIndex();
+    QFileDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("SaveDlg"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setWindowTitle(LoadLangString(m_language, 2055));
+    dialog.setNameFilters(FileDialogNameFilters(SaveDialogFilter()));
+    dialog.setDefaultSuffix(ExportExtension(index));
+    dialog.selectFile(edFileName->text());
+    if (ExecDialog(dialog) != QDialog::Accepted)
+        return;
+    const QStringList files = dialog.selectedFiles();
+    if (!files.isEmpty() && !files.first().isEmpty())
+        edFileName->setText(files.first());
+}
+
+void TfrmPrintSetup::btnPrinterClick() {
+    TPrinter* printer = Printer();
+    try {
+        QPrinter* qtPrinter = printer->QtPrinter();
+        QPrintDialog dialog(qtPrinter, this);
+        dialog.setObjectName(QStringLiteral("PrinterSetupDlg"));
+        // Only the printer and its paper: pages, copies and collation are this dialog's.
+        dialog.setOptions(QAbstractPrintDialog::PrintToFile |
+                          QAbstractPrintDialog::PrintShowPageSize);
+        if (ExecDialog(dialog) == QDialog::Accepted) {
+            const bool toFile = qtPrinter->outputFormat() == QPrinter::PdfFormat;
+            const QString outputFile = qtPrinter->outputFileName();
+            const int index = toFile ? printer->PdfPrinterIndex()
+                                     : int(printer->Printers().indexOf(qtPrinter->printerName()));
+            if (index >= 0 && index != printer->PrinterIndex())
+                printer->SetPrinterIndex(index);
+            // The paper chosen in the dialog becomes the device mode of the chosen printer.
+            printer->ReadQtPrinter();
+            if (toFile && !outputFile.isEmpty())
+                TPrinter::SetPdfFileName(outputFile);
+        }
+    } catch (const Exception& error) {
+        ShowError(error.Message());
+    }
+    SelectCurrentPrinter();
+}
+
+void TfrmPrintSetup::rbRangeClick(bool Checked) {
+    if (Checked)
+        edPages->setFocus(Qt::OtherFocusReason);
+}
+
+bool TfrmPrintSetup::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Watched == edPages && Event->type() == QEvent::MouseButtonPress)
+        rbRange->setChecked(true);
+    return QDialog::eventFilter(Watched, Event);
+}
+
+void TfrmPrintSetup::showEvent(QShowEvent* Event) {
+    ApplyTexts();
+    QDialog::showEvent(Event);
+}
+
+TPageRangeChoice TfrmPrintSetup::PageRangeChoice() const {
+    if (rbRange->isChecked())
+        return TPageRangeChoice::Range;
+    if (rbCurrent->isChecked())
+        return TPageRangeChoice::Current;
+    if (rbEven->isChecked())
+        return TPageRangeChoice::Even;
+    if (rbOdd->isChecked())
+        return TPageRangeChoice::Odd;
+    return TPageRangeChoice::All;
+}
+
+QStringList TfrmPrintSetup::PageList(int PageCount, int CurPage) const {
+    return BuildPageList(PageRangeChoice(), PageCount, CurPage, edPages->text());
+}
+
+int TfrmPrintSetup::Copies() const {
+    return edCopy->AsInteger();
+}
+
+bool TfrmPrintSetup::Collate() const {
+    return cbCollate->isChecked();
+}
+
+void TfrmPrintSetup::ShowError(const QString& Message) {
+    QMessageBox box(QMessageBox::Critical, windowTitle(), Message, QMessageBox::Ok, this);
+    ExecDialog(box);
+}
+
+void TfrmPrintSetup::accept() {
+    if (m_mode == TPrintSetupMode::Printer) {
+        try {
+            edCopy->CheckRange();
+        } catch (const Exception& error) {
+            ShowError(error.Message());
+            edCopy->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    QDialog::accept();
+}
+
+void TfrmPrintSetup::done(int Result) {
+    if (Result != QDialog::Accepted && Printer()->PrinterIndex() != m_savedPrinterIndex) {
+        try {
+            Printer()->SetPrinterIndex(m_savedPrinterIndex);
+        } catch (const Exception&) {
+            // The printer is busy with a job: it keeps the printer it prints on.
+        }
+    }
+    QDialog::done(Result);
+}
+
+std::optional<PrintSetupChoice> ExecutePrintSetup(const PrintSetupSource& Source) {
+    TfrmPrintSetup dialog(TPrintSetupMode::Printer, Source.Language, Source.Parent);
+    if (ExecDialog(dialog) != QDialog::Accepted)
+        return std::nullopt;
+    PrintSetupChoice choice;
+    choice.Pages = dialog.PageList(Source.PageCount, Source.CurPage);
+    choice.Copies = dialog.Copies();
+    choice.Collate = dialog.Collate();
+    return choice;
+}
+
+std::optional<SaveSetupChoice> ExecuteSaveSetup(const PrintSetupSource& Source) {
+    TfrmPrintSetup dialog(TPrintSetupMode::Export, Source.Language, Source.Parent);
+    dialog.FillExportTypes();
+    if (ExecDialog(dialog) != QDialog::Accepted)
+        return std::nullopt;
+    SaveSetupChoice choice;
+    const int index = dialog.cbExportType->currentIndex();
+    choice.FileName = dialog.edFileName->text();
+    choice.ExportClassName = dialog.ExportClassName(index);
+    choice.SeparateFiles = dialog.cbSeparateFile->isChecked();
+    if (!choice.ExportClassName.isEmpty())
+        choice.Pages = dialog.PageList(Source.PageCount, Source.CurPage);
+    return choice;
+}
+
+bool ExecuteSave(const PrintSetupSource& Source, const SaveToFileAction& SaveToFile,
+                 const ExportPagesAction& ExportPages) {
+    // The dialog is gone before anything is written.
+    const std::optional<SaveSetupChoice> choice = ExecuteSaveSetup(Source);
+    if (!choice)
+        return false;
+    if (choice->ExportClassName.isEmpty()) {
+        SaveToFile(choice->FileName);
+        return true;
+    }
+    const TPersistentClass exportClass = FindExportClass(choice->ExportClassName);
+    if (!exportClass)
+        return false;
+    ExportPages(choice->FileName, choice->SeparateFiles, exportClass, choice->Pages);
+    return true;
+}
+
+bool ExecuteSave(TComponent& Component, const PrintSetupSource& Source,
+                 const SaveToFileAction& SaveToFile) {
+    return ExecuteSave(Source, SaveToFile,
+                       [&Component](const QString& FileName, bool SeparateFiles,
+                                    const TPersistentClass& ExportClass, const QStringList& Pages) {
+                           RunExport(Component, FileName, SeparateFiles, ExportClass, Pages);
+                       });
+}
+
+} // namespace kw
