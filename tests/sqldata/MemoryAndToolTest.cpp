@@ -37,6 +37,8 @@ TEST(MemoryDataSet, SharesFieldClassesBookmarksAndMoves) {
     EXPECT_EQ(data.MoveBy(2), 2);
     EXPECT_EQ(changes, 1); // one notification for the whole move
     EXPECT_EQ(data.FieldByName(u"Name")->AsString(), QStringLiteral("three"));
+    EXPECT_EQ(data.FieldValues(u"Name").toText(), QStringLiteral("three"));
+    EXPECT_THROW(data.FieldValues(u"Nope"), EDatabaseError);
     TBookmark third = data.GetBookmark();
     data.First();
     data.GotoBookmark(third);

@@ -154,6 +154,8 @@ public:
     TField* FindField(QStringView fieldName) const;
     // As FindField, but raises EDatabaseError "Field '%s' not found".
     TField* FieldByName(QStringView fieldName) const;
+    // The current value of a field by name (raises like FieldByName).
+    Variant FieldValues(QStringView fieldName) const { return FieldByName(fieldName)->Value(); }
 
     void First();
     void Next();
