@@ -24,6 +24,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <tuple>
 
 namespace kw {
 
@@ -145,8 +146,11 @@ QString postgresDeclaredType(const QSqlQuery& query, int column, const QSqlDatab
     const int tableColumn = columnOf(result, column);
     if (table == 0 || tableColumn <= 0)
         return {};
-    static std::map<std::pair<unsigned, int>, QString> cache;
-    const auto key = std::make_pair(table, tableColumn);
+    // Object identifiers are unique within one database only.
+    static std::map<std::tuple<QString, unsigned, int>, QString> cache;
+    const auto key = std::make_tuple(
+        QStringLiteral("%1:%2/%3").arg(db.hostName()).arg(db.port()).arg(db.databaseName()), table,
+        tableColumn);
     if (auto it = cache.find(key); it != cache.end())
         return it->second;
     QSqlQuery lookup(db);
