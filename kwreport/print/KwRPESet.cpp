@@ -67,18 +67,19 @@ private:
     GlyphOf m_glyph;
 };
 
-// A small printer: grey body, paper coming out at the top, a paper slot in front.
+// A small printer: grey body, paper coming out at the top, a paper slot in front. The
+// drawing starts at the glyph's left edge.
 QPixmap paintPrinterGlyph() {
     QPixmap pixmap(18, 16);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     p.setPen(Qt::black);
     p.setBrush(Qt::white);
-    p.drawRect(5, 1, 7, 6);
+    p.drawRect(4, 1, 8, 6);
     p.setBrush(QColor(128, 128, 128));
-    p.drawRect(1, 6, 15, 6);
+    p.drawRect(0, 6, 16, 6);
     p.setBrush(QColor(64, 64, 64));
-    p.drawRect(3, 12, 11, 2);
+    p.drawRect(2, 12, 12, 2);
     p.setPen(QColor(0, 255, 0));
     p.drawPoint(14, 8);
     return pixmap;
@@ -91,13 +92,13 @@ QPixmap paintPgxGlyph() {
     QPainter p(&pixmap);
     p.setPen(Qt::black);
     p.setBrush(QColor(255, 255, 224));
-    const QPoint sheet[] = {{2, 0}, {10, 0}, {13, 3}, {13, 15}, {2, 15}};
+    const QPoint sheet[] = {{0, 0}, {9, 0}, {12, 3}, {12, 15}, {0, 15}};
     p.drawPolygon(sheet, 5);
-    p.drawLine(10, 0, 10, 3);
-    p.drawLine(10, 3, 13, 3);
+    p.drawLine(9, 0, 9, 3);
+    p.drawLine(9, 3, 12, 3);
     p.setPen(QColor(0, 0, 128));
     for (int y = 6; y <= 12; y += 3)
-        p.drawLine(4, y, 11, y);
+        p.drawLine(2, y, 10, y);
     return pixmap;
 }
 

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -540,6 +541,68 @@ TEST_F(PrintSetup, SaveErrorsReachTheCallerAfterTheDialogIsFreed) {
                      [](const QString&, bool, const TPersistentClass&, const QStringList&) {}),
                  EInOutError);
     EXPECT_TRUE(dialogGoneWhenSaving);
+}
+
+} // namespace
+} // namespace kw::setuptest
+
+namespace kw::setuptest {
+namespace {
+
+// Where the owner-drawn lists put ink: the glyph from 2 pixels, the text from 24.
+struct InkColumns {
+    int first = -1;
+    bool inkIn20To23 = false;
+    bool inkFrom24 = false;
+};
+
+InkColumns paintItem(QComboBox* list, int row, QSize* size) {
+    QAbstractItemDelegate* delegate = list->itemDelegate();
+    QStyleOptionViewItem option;
+    option.initFrom(list);
+    option.palette.setColor(QPalette::Base, Qt::white);
+    option.palette.setColor(QPalette::Text, Qt::black);
+    option.state &= ~QStyle::State_Selected;
+    const QModelIndex index = list->model()->index(row, 0);
+    *size = delegate->sizeHint(option, index);
+    option.rect = QRect(QPoint(0, 0), QSize(240, size->height()));
+    QImage image(option.rect.size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        delegate->paint(&painter, option, index);
+    }
+    InkColumns ink;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (image.pixel(x, y) != qRgb(255, 255, 255)) {
+                if (ink.first < 0)
+                    ink.first = x;
+                if (x >= 20 && x < 24)
+                    ink.inkIn20To23 = true;
+                if (x >= 24)
+                    ink.inkFrom24 = true;
+            }
+    return ink;
+}
+
+TEST_F(PrintSetup, ListItemsDrawTheirGlyphAndTextInPlace) {
+    TfrmPrintSetup dialog(TPrintSetupMode::Export, lnEnglish);
+    dialog.FillExportTypes();
+    struct Case {
+        const char* name;
+        QComboBox* list;
+        int height;
+    } cases[] = {{"printer", dialog.cbPrinterName, 16}, {"export type", dialog.cbExportType, 18}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSize size;
+        const InkColumns ink = paintItem(c.list, 0, &size);
+        EXPECT_EQ(size.height(), c.height);
+        EXPECT_EQ(ink.first, 2);
+        EXPECT_FALSE(ink.inkIn20To23);
+        EXPECT_TRUE(ink.inkFrom24);
+    }
 }
 
 } // namespace
