@@ -174,6 +174,23 @@ TEST_F(PropertyTableTest, AssignPublishedPropertiesCopiesNestedObjects) {
     EXPECT_EQ(b.Lines()->Strings(0), QStringLiteral("l"));
 }
 
+TEST_F(PropertyTableTest, EventHandlersAreCalledByNameWithVarParameters) {
+    TTestComponent target;
+    TComponent* sender = &target;
+    int page = 2;
+    bool abort = false;
+    TMethod handler{&target, QStringLiteral("handleabort")};
+    EXPECT_TRUE(handler.Invoke(sender, page, abort));
+    EXPECT_TRUE(abort);
+    EXPECT_EQ(target.lastSender, sender);
+    EXPECT_FALSE(handler.Invoke(sender)); // wrong argument count: nothing is called
+    TMethod ping{&target, QStringLiteral("HandlePing")};
+    EXPECT_TRUE(ping.Invoke());
+    EXPECT_EQ(target.changes, 1);
+    EXPECT_FALSE((TMethod{&target, QStringLiteral("Missing")}).Invoke());
+    EXPECT_FALSE(TMethod{}.IsAssigned());
+}
+
 TEST_F(PropertyTableTest, IdentifierMapsConvertBothWays) {
     std::int64_t v = 0;
     EXPECT_TRUE(IdentToInt(QStringLiteral("TColor"), QStringLiteral("CLRED"), v));

@@ -208,6 +208,11 @@ public:
         ++changes;
         lastSender = Sender;
     }
+    Q_INVOKABLE void HandleAbort(kw::TComponent* Sender, int Page, bool& Abort) {
+        lastSender = Sender;
+        Abort = Page > 1;
+    }
+    Q_INVOKABLE void HandlePing() { ++changes; }
     int changes = 0;
     TComponent* lastSender = nullptr;
 

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 // Published properties by name.
@@ -58,11 +59,21 @@ struct TMethod {
         const QMetaMethod method = Method();
         if (!method.isValid() || method.parameterCount() != int(sizeof...(Args)))
             return false;
-        return method.invoke(Data.data(), Qt::DirectConnection,
-                             QGenericArgument("arg", static_cast<const void*>(&args))...);
+        return invokeWith(method, std::index_sequence_for<Args...>{}, args...);
     }
     friend bool operator==(const TMethod& a, const TMethod& b) {
         return a.Data == b.Data && a.Name == b.Name;
+    }
+
+private:
+    // Each argument is named with the method's own parameter type, as Qt expects.
+    template <std::size_t... I, class... Args>
+    bool invokeWith(const QMetaMethod& method, std::index_sequence<I...>, Args&... args) const {
+        const QByteArray names[] = {method.parameterTypeName(int(I))..., QByteArray()};
+        Q_UNUSED(names);
+        return method.invoke(
+            Data.data(), Qt::DirectConnection,
+            QGenericArgument(names[I].constData(), static_cast<const void*>(&args))...);
     }
 };
 
