@@ -171,6 +171,10 @@ TEST(ObjectModel, CollectionsAddInsertDeleteAndAssign) {
     EXPECT_EQ(second->Index(), 1);
     EXPECT_EQ(items.GetOwner(), &owner);
     EXPECT_EQ(second->GetNamePath(), QStringLiteral("Report1.Variables[1]"));
+    TTestComponent named;
+    named.SetName(QStringLiteral("Report2"));
+    EXPECT_EQ(named.GetNamePath(), QStringLiteral("Report2"));
+    EXPECT_EQ(TTestCalc().GetNamePath(), QStringLiteral("TTestCalc"));
     EXPECT_EQ(items.FindItemID(third->ID()), third);
     EXPECT_THROW(items.Items(3), EListError);
     EXPECT_THROW(items.Insert(5), EListError);

@@ -355,6 +355,18 @@ TEST_F(StreamTest, ChildComponentFixture) {
     EXPECT_EQ(copy->Components(1)->Name(), QString());
 }
 
+TEST_F(StreamTest, DefinedPropertiesFollowThePublishedOnes) {
+    TTestBox box;
+    box.extra = 1000;
+    const QByteArray expected = QByteArray::fromHex("54504630") + shortString("TTestBox") +
+                                shortString("") + shortString("Level") +
+                                QByteArray::fromHex("0200") + shortString("Extra") +
+                                QByteArray::fromHex("03e803") + QByteArray::fromHex("0000");
+    EXPECT_EQ(WriteComponentToBytes(&box).toHex(), expected.toHex());
+    std::unique_ptr<TComponent> copy(ReadComponentFromBytes(expected, nullptr));
+    EXPECT_EQ(qobject_cast<TTestBox*>(copy.get())->extra, 1000);
+}
+
 TEST_F(StreamTest, ExtendedFloatsAreEncodedByHand) {
     struct Case {
         double value;

@@ -279,6 +279,16 @@ public:
     }
     TComponent* GetChildOwner() override { return this; }
 
+    // A value stored beside the published properties through DefineProperty.
+    int extra = 0;
+
+protected:
+    void DefineProperties(TFiler* Filer) override {
+        Filer->DefineProperty(
+            QStringLiteral("Extra"), [this](TReader* r) { extra = int(r->ReadInteger()); },
+            [this](TWriter* w) { w->WriteInteger(extra); }, extra != 0);
+    }
+
 private:
     int m_level = 0;
 };

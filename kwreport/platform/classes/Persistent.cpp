@@ -51,8 +51,8 @@ TPersistent* TPersistent::GetOwner() const {
 
 QString TPersistent::GetNamePath() const {
     const TPersistent* owner = GetOwner();
-    QString ownerPath = owner ? owner->GetNamePath() : QString();
-    return ownerPath.isEmpty() ? ClassName() : ownerPath;
+    const QString ownerPath = owner ? owner->GetNamePath() : QString();
+    return ownerPath.isEmpty() ? ClassName() : ownerPath + QLatin1Char('.') + ClassName();
 }
 
 void TPersistent::DefineProperties(TFiler*) {}
