@@ -424,8 +424,18 @@ bool resultNumber(const Variant& value, bool hasDisplayFormat, double& number) {
             number = 0; // "INF" and "NAN" read as no number
             return true;
         }
+        // A number whose shortest exact form has at most 15 digits reads back unchanged.
         char buffer[64];
-        const auto written =
+        auto written =
+            std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::scientific);
+        int digits = 0;
+        for (const char* c = buffer; c < written.ptr && *c != 'e'; ++c)
+            digits += *c >= '0' && *c <= '9';
+        if (digits <= 15) {
+            number = v;
+            return true;
+        }
+        written =
             std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::scientific, 14);
         std::from_chars(buffer, written.ptr, number);
         return true;

@@ -888,8 +888,10 @@ TExprNode* TExprParser::ParsePrimary() {
     TExprNode* node = nullptr;
     switch (m_token) {
     case etSymbol:
-        if (nextCharIsOpenParen() && exprFunctionByName(m_tokenText) != ExprFunction::None) {
-            node = ParseFunction();
+        if (const ExprFunction function =
+                nextCharIsOpenParen() ? exprFunctionByName(m_tokenText) : ExprFunction::None;
+            function != ExprFunction::None) {
+            node = ParseFunction(function);
         } else if (equalsWord(m_tokenText, QLatin1StringView("NULL"))) {
             node = m_filter.NewNode(enConst, canNOTDEFINED, Variant::null(), nullptr, nullptr);
         } else if (equalsWord(m_tokenText, QLatin1StringView("TRUE")) ||
@@ -936,9 +938,8 @@ TExprNode* TExprParser::ParsePrimary() {
     return node;
 }
 
-TExprNode* TExprParser::ParseFunction() {
+TExprNode* TExprParser::ParseFunction(ExprFunction function) {
     QString name = m_tokenText.toString();
-    ExprFunction function = exprFunctionByName(m_tokenText);
     NextToken();
     if (m_token != etLParen)
         raiseExpected(SExprNoLParen);

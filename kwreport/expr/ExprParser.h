@@ -298,7 +298,7 @@ private:
     TExprNode* ParseAdditive();
     TExprNode* ParseMultiplicative();
     TExprNode* ParsePrimary();
-    TExprNode* ParseFunction();
+    TExprNode* ParseFunction(ExprFunction function);
     // Reads "elem, elem, ... )" after the opening parenthesis; the current token is the
     // first one of the list.
     TExprArguments ParseList();

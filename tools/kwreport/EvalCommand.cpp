@@ -241,7 +241,7 @@ int runEval(const QStringList& args, QTextStream& out, QTextStream& err) {
 
 const CommandRegistration registration(Command{
     QStringLiteral("eval"),
-    QStringLiteral("Evaluate a report expression, optionally per CSV record"),
+    QStringLiteral("evaluate a report expression, once or per CSV record"),
     QString::fromLatin1(usageText), runEval});
 
 } // namespace
