@@ -2,6 +2,7 @@
 // the sample database) and, when KWREPORT_TEST_PG describes a server holding the sample
 // database (scripts/pg-test-server.sh start), on PostgreSQL.
 
+#include "platform/core/DateTimeFormat.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/FormatSettings.h"
 #include "platform/data/DataSource.h"
@@ -169,6 +170,12 @@ TEST_P(Backends, EveryFieldTypeReadsAndDisplays) {
     auto stream = q->FieldByName(u"CPic")->CreateBlobStream();
     EXPECT_EQ(stream->readAll(), QByteArray("BM\x00picture", 10));
 
+    auto flag = query(QStringLiteral("SELECT Id FROM KWTYPES WHERE CBool = :B"));
+    flag->ParamByName(QStringLiteral("B"))->SetAsBoolean(true);
+    flag->Open();
+    EXPECT_EQ(flag->RecordCount(), 1);
+    EXPECT_EQ(flag->FieldByName(u"Id")->AsInteger(), 1);
+
     q->Next();
     ASSERT_FALSE(q->Eof());
     for (const Case& c : cases) {
@@ -323,6 +330,22 @@ TEST_P(Backends, ParametersStayData) {
     q->SQL().SetText(QStringLiteral("SELECT Company FROM CUSTOMER WHERE CustNo = :CustNo"));
     q->Open();
     EXPECT_EQ(q->FieldByName(u"Company")->AsString(), QStringLiteral("Аквамир"));
+    // Dates, numbers and Booleans are bound as values of their kind.
+    auto typed = query(QStringLiteral(
+        "SELECT COUNT(*) AS N FROM ORDERS WHERE SaleDate >= :From AND SaleDate < :To "
+        "AND AmountPaid > :Paid AND OrderNo > :No"));
+    typed->ParamByName(QStringLiteral("From"))->SetAsDate(EncodeDate(2026, 1, 1));
+    typed->ParamByName(QStringLiteral("To"))->SetAsDate(EncodeDate(2026, 7, 1));
+    typed->ParamByName(QStringLiteral("Paid"))->SetAsCurrency(0.0);
+    typed->ParamByName(QStringLiteral("No"))->SetAsInteger(0);
+    typed->Open();
+    auto literal =
+        query(QStringLiteral("SELECT COUNT(*) AS N FROM ORDERS WHERE SaleDate >= '2026-01-01' AND "
+                             "SaleDate < '2026-07-01' AND AmountPaid > 0"));
+    literal->Open();
+    EXPECT_GT(literal->FieldByName(u"N")->AsInteger(), 0);
+    EXPECT_EQ(typed->FieldByName(u"N")->AsInteger(), literal->FieldByName(u"N")->AsInteger());
+
     expectDatabaseError([&] { q->ParamByName(QStringLiteral("Nope")); },
                         {QStringLiteral("Parameter 'Nope' not found")});
 }

@@ -421,7 +421,7 @@ QVariant TSqlDataSet::toSqlValue(const Variant& value) {
     case Variant::Kind::Currency:
         return QVariant(value.currencyValue().toDouble());
     case Variant::Kind::Boolean:
-        return QVariant(value.booleanValue() ? 1 : 0);
+        return QVariant(value.booleanValue());
     case Variant::Kind::Date: {
         // Written the way dates are stored: ISO text, with the time when there is one.
         const double days = value.realValue();
