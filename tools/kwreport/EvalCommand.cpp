@@ -240,8 +240,7 @@ int runEval(const QStringList& args, QTextStream& out, QTextStream& err) {
 }
 
 const CommandRegistration registration(Command{
-    QStringLiteral("eval"),
-    QStringLiteral("evaluate a report expression, once or per CSV record"),
+    QStringLiteral("eval"), QStringLiteral("evaluate a report expression, once or per CSV record"),
     QString::fromLatin1(usageText), runEval});
 
 } // namespace
