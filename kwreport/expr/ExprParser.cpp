@@ -534,6 +534,8 @@ TExprParser::TExprParser(const TDataSetList& dataSets, const QString& text,
     if (m_token != etEnd)
         raise(SExprTermination);
     m_filter.CheckExpression(m_root);
+    // The resolver is the caller's and is asked only while parsing.
+    m_filter.SetVariableResolver(nullptr);
 }
 
 TExprParser::~TExprParser() = default;

@@ -223,6 +223,8 @@ public:
     // their static type.
     void CheckExpression(const TExprNode* root) const;
     const TDataSetList& DataSets() const { return m_dataSets; }
+    // The resolver asked for names that are no fields; nullptr for none.
+    void SetVariableResolver(const TGetVariableEvent* resolver) { m_variableResolver = resolver; }
 
 private:
     void* allocate(std::size_t size);
@@ -230,7 +232,6 @@ private:
     void checkConstant(const TExprNode* node) const;
 
     TDataSetList m_dataSets;
-    // Asked while the parse runs (the caller's resolver outlives the parser's constructor).
     const TGetVariableEvent* m_variableResolver;
     TExprNode* m_nodes = nullptr;
 
