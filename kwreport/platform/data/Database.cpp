@@ -113,7 +113,10 @@ TSession::TSession() {
 }
 
 TSession::~TSession() {
-    CloseDatabases();
+    // Without an application the connections were closed when it ended (see Connection);
+    // Qt's list of connections may already be gone.
+    if (QCoreApplication::instance())
+        CloseDatabases();
 }
 
 TSession& Session() {
@@ -254,6 +257,12 @@ QSqlDatabase TSession::Connection(const QString& databaseName) {
     QSqlDatabase db =
         openDefinition(connectionName, definition, passwordFor(databaseName), databaseName);
     m_connections[k] = connectionName;
+    // Connections must end while the application object and the SQL drivers still exist.
+    static const bool closeAtExit = [] {
+        qAddPostRoutine([] { Session().CloseDatabases(); });
+        return true;
+    }();
+    Q_UNUSED(closeAtExit);
     return db;
 }
 
