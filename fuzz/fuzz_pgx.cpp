@@ -1,22 +1,34 @@
-// Feeds arbitrary bytes to the prepared-report loader: it may refuse them with an
-// exception, but it must never crash, leak or read outside the data.
-#include "print/PgxFile.h"
+// Feeds arbitrary bytes to the prepared-report loader of the print component: it may refuse
+// them with an exception, but it must never crash, leak or read outside the data.
+#include "print/PrintKw.h"
 
 #include <QBuffer>
+#include <QGuiApplication>
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // Pictures need the font and paint machinery of a GUI application.
+    static int argc = 1;
+    static char name[] = "fuzz_pgx";
+    static char* argv[] = {name, nullptr};
+    static std::unique_ptr<QGuiApplication> app = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return std::make_unique<QGuiApplication>(argc, argv);
+    }();
+
     QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
+    kw::TKwPrintBaseComponent report;
     try {
-        kw::PgxReader reader(buffer);
-        const kw::PgxHeader header = reader.readHeader();
-        for (std::int64_t i = 0; i < header.pageRecordCount(); ++i)
-            reader.readPage();
+        report.LoadFromStream(buffer);
     } catch (const kw::Exception&) {
     }
+    // Whatever was loaded must be usable.
+    for (const auto& page : report.Pages())
+        (void)page->Metafile()->Data().size();
     return 0;
 }

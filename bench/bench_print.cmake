@@ -1,0 +1,1 @@
+kw_add_benchmark(bench_print LIBS kw_print kw_widgets)

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+
+namespace kw {
+
+class TPageInfo;
+
+// A page picture played back onto a white image of the page's size scaled by ZoomPercent.
+QImage RenderPageImage(const TPageInfo& Page, int ZoomPercent = 100);
+QImage RenderEmfImage(const QByteArray& Emf, int PageWidth, int PageHeight, int ZoomPercent = 100);
+
+// The number of records of an EMF byte image, its header and end records included.
+int EmfRecordCount(const QByteArray& Emf);
+
+} // namespace kw

@@ -1,0 +1,674 @@
+#include "print/PrintKw.h"
+
+#include "platform/graphics/Graphics.h"
+#include "platform/graphics/Metafile.h"
+#include "platform/printers/Printers.h"
+#include "print/KwFrame.h"
+#include "print/KwPrntr.h"
+#include "print/KwProces.h"
+#include "print/KwRPESet.h"
+#include "print/KwRTypes.h"
+#include "print/PgxFile.h"
+
+#include <QCursor>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kw {
+
+namespace {
+
+// The "%d" placeholders of a string-table text, filled in order.
+QString formatNumbers(QString text, std::initializer_list<int> values) {
+    for (int value : values) {
+        const qsizetype at = text.indexOf(QLatin1String("%d"));
+        if (at < 0)
+            break;
+        text.replace(at, 2, QString::number(value));
+    }
+    return text;
+}
+
+// The current date-time as days since 30 December 1899 with the time as fraction.
+double nowAsDays() {
+    const QDateTime now = QDateTime::currentDateTime();
+    const qint64 days = QDate(1899, 12, 30).daysTo(now.date());
+    return double(days) + double(now.time().msecsSinceStartOfDay()) / 86400000.0;
+}
+
+void fireNotify(const TNotifyEvent& event, QObject* sender) {
+    if (event)
+        event.Invoke(sender);
+}
+
+void firePage(const TPageEvent& event, QObject* sender, int page, int bar) {
+    event.Invoke(sender, page, bar);
+}
+
+bool haveGuiApplication() {
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
+// The English names of the system values, upper-cased, in enumeration order.
+const char* const SysDataNames[] = {
+    "DATE",   "TIME",      "DATETIME", "AUTHOR",   "REPORTTITLE", "SUBJECT",    "KEYWORDS",
+    "PAGENO", "PAGECOUNT", "BARNO",    "BARCOUNT", "COLUMNNO",    "COLUMNCOUNT"};
+
+} // namespace
+
+QString KwProductTitle(TKwRLangID Language) {
+    return LoadLangString(Language, 1080) + QLatin1Char(' ') + LoadLangString(Language, 1081);
+}
+
+// ---------------------------------------------------------------------------------------
+// TPageInfo
+
+TPageInfo::TPageInfo() : m_metafile(std::make_shared<TMetafile>()) {
+    m_metafile->SetEnhanced(true);
+}
+
+TPageInfo::TPageInfo(std::shared_ptr<TMetafile> picture) : m_metafile(std::move(picture)) {}
+
+TPageInfo::~TPageInfo() = default;
+
+void TPageInfo::SetPageWidth(int Value) {
+    m_pageWidth = Value;
+    m_metafile->SetWidth(Value);
+}
+
+void TPageInfo::SetPageHeight(int Value) {
+    m_pageHeight = Value;
+    m_metafile->SetHeight(Value);
+}
+
+std::unique_ptr<TPageInfo> TPageInfo::CloneSharingPicture() const {
+    auto copy = std::make_unique<TPageInfo>(m_metafile);
+    copy->m_pageWidth = m_pageWidth;
+    copy->m_pageHeight = m_pageHeight;
+    copy->PageIndex = PageIndex;
+    copy->BarIndex = BarIndex;
+    copy->LeftMargin = LeftMargin;
+    copy->RightMargin = RightMargin;
+    copy->TopMargin = TopMargin;
+    copy->BottomMargin = BottomMargin;
+    return copy;
+}
+
+// ---------------------------------------------------------------------------------------
+// Guards of Prepare and Print: whatever leaves the operation, the printer gets its saved
+// settings back, the progress window closes and the cursor returns.
+
+class PrepareScope {
+public:
+    explicit PrepareScope(TKwPrintBaseComponent& component) : m_component(component) {}
+    PrepareScope(const PrepareScope&) = delete;
+    PrepareScope& operator=(const PrepareScope&) = delete;
+
+    ~PrepareScope() {
+        if (m_printerSaved) {
+            try {
+                m_component.m_savedPrinterSetting->ApplyToPrinter(Printer());
+            } catch (...) {
+                // Restoring is best effort; the original failure, if any, matters more.
+            }
+        }
+        if (m_progressShown)
+            CloseProgress();
+        if (m_cursorSet)
+            QGuiApplication::restoreOverrideCursor();
+    }
+
+    // The begin step, run before each pass.
+    void begin(bool firstPass) {
+        TKwPrintBaseComponent& c = m_component;
+        if (!m_cursorSet && haveGuiApplication()) {
+            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+            m_cursorSet = true;
+        }
+        if (c.m_animatedStatus) {
+            const TKwRLangID language = c.CurrentLanguage();
+            const int max = c.m_twoPass && c.m_passNo > 1 ? c.m_pages.Count() : 0;
+            ShowProgress(language, c.progressCaption(), LoadLangString(language, 2054), 100, max, 0,
+                         LoadLangString(language, 1104));
+            m_progressShown = true;
+        }
+        if (firstPass) {
+            c.m_savedPrinterSetting->ReadFromPrinter(Printer());
+            m_printerSaved = true;
+        }
+        c.m_printerSetting->ApplyToPrinter(Printer());
+    }
+
+private:
+    TKwPrintBaseComponent& m_component;
+    bool m_cursorSet = false;
+    bool m_progressShown = false;
+    bool m_printerSaved = false;
+};
+
+class PrintScope {
+public:
+    PrintScope(TKwPrintBaseComponent& component, TPrinter& printer)
+        : m_component(component), m_printer(printer), m_savedCopies(printer.Copies()) {
+        printer.SetCopies(1);
+    }
+    PrintScope(const PrintScope&) = delete;
+    PrintScope& operator=(const PrintScope&) = delete;
+
+    ~PrintScope() {
+        try {
+            if (!m_printer.Printing())
+                m_printer.SetCopies(m_savedCopies);
+            if (m_printerSaved)
+                m_component.m_savedPrinterSetting->ApplyToPrinter(&m_printer);
+        } catch (...) {
+        }
+        if (m_progressShown)
+            CloseProgress();
+    }
+
+    void begin() {
+        TKwPrintBaseComponent& c = m_component;
+        if (c.m_animatedStatus) {
+            const TKwRLangID language = c.CurrentLanguage();
+            ShowProgress(language, c.progressCaption(), LoadLangString(language, 2053), 0,
+                         c.m_pages.Count(), 0, LoadLangString(language, 1104));
+            m_progressShown = true;
+        }
+        c.m_savedPrinterSetting->ReadFromPrinter(&m_printer);
+        m_printerSaved = true;
+        c.m_printerSetting->ApplyToPrinter(&m_printer);
+    }
+
+private:
+    TKwPrintBaseComponent& m_component;
+    TPrinter& m_printer;
+    int m_savedCopies;
+    bool m_progressShown = false;
+    bool m_printerSaved = false;
+};
+
+// ---------------------------------------------------------------------------------------
+// TKwPrintBaseComponent
+
+TKwPrintBaseComponent::TKwPrintBaseComponent(TComponent* AOwner)
+    : TComponent(AOwner), m_language(std::make_unique<TKwRLanguage>()),
+      m_kwProperty(std::make_unique<TKwProperty>()), m_frame(std::make_unique<TKwRFrame>()),
+      m_printerSetting(std::make_unique<TKwRPrinter>()),
+      m_savedPrinterSetting(std::make_unique<TKwRPrinter>()),
+      m_variables(std::make_unique<TKwRVariables>(this)) {}
+
+TKwPrintBaseComponent::~TKwPrintBaseComponent() {
+    ClearPages();
+}
+
+void TKwPrintBaseComponent::SetLanguage(TKwRLanguage* Value) {
+    m_language->Assign(Value);
+}
+
+void TKwPrintBaseComponent::SetKwProperty(TKwProperty* Value) {
+    m_kwProperty->Assign(Value);
+}
+
+void TKwPrintBaseComponent::SetFrame(TKwRFrame* Value) {
+    m_frame->Assign(Value);
+}
+
+void TKwPrintBaseComponent::SetPrinterSetting(TKwRPrinter* Value) {
+    m_printerSetting->Assign(Value);
+}
+
+void TKwPrintBaseComponent::SetVariables(TKwRVariables* Value) {
+    m_variables->Assign(Value);
+}
+
+TKwRLangID TKwPrintBaseComponent::CurrentLanguage() const {
+    return ComponentLanguage(m_language.get());
+}
+
+QString TKwPrintBaseComponent::ProductTitle() const {
+    return KwProductTitle(CurrentLanguage());
+}
+
+QString TKwPrintBaseComponent::progressCaption() const {
+    const QString title = m_kwProperty->Title();
+    return title.isEmpty() ? ProductTitle() : title;
+}
+
+void TKwPrintBaseComponent::endRecording() {
+    m_canvas.reset();
+}
+
+void TKwPrintBaseComponent::ClearPages() {
+    // The canvas records into the last page; end it before that page goes.
+    endRecording();
+    m_pages.Clear();
+}
+
+int TKwPrintBaseComponent::GetBarCount() const {
+    if (m_twoPass && m_passNo > 1)
+        return m_firstPassBarCount;
+    int highest = -1;
+    for (const auto& page : m_pages)
+        highest = std::max(highest, page->BarIndex);
+    return highest + 1;
+}
+
+int TKwPrintBaseComponent::GetPageCount() const {
+    if (m_twoPass && m_passNo > 1)
+        return m_firstPassPageCount;
+    if (GetBarCount() == 0)
+        return m_pages.Count() + 1;
+    int highest = -1;
+    for (const auto& page : m_pages)
+        highest = std::max(highest, page->PageIndex);
+    return highest + 1;
+}
+
+TPageInfo* TKwPrintBaseComponent::FindPage(int PageIndex, int BarIndex) const {
+    for (const auto& page : m_pages) {
+        if (page->PageIndex == PageIndex && page->BarIndex == BarIndex)
+            return page.get();
+    }
+    return m_pages.Last();
+}
+
+Variant TKwPrintBaseComponent::GetSysData(TKwRSysDataType SysData) const {
+    switch (SysData) {
+    case sdDate:
+        return Variant::fromInteger(std::int32_t(std::floor(nowAsDays())));
+    case sdTime: {
+        const double now = nowAsDays();
+        return Variant::fromReal(now - std::floor(now));
+    }
+    case sdDateTime:
+        return Variant::fromDate(nowAsDays());
+    case sdAuthor:
+        return Variant::fromText(m_kwProperty->Author());
+    case sdReportTitle:
+        return Variant::fromText(m_kwProperty->Title());
+    case sdSubject:
+        return Variant::fromText(m_kwProperty->Subject());
+    case sdKeywords:
+        return Variant::fromText(m_kwProperty->Keywords());
+    case sdPageNo:
+        return Variant::fromInteger(GetPageNoCountBy() * (m_curPage + 1) + GetPageNoStartAt());
+    case sdPageCount:
+        return Variant::fromInteger(GetPageCount());
+    case sdBarNo:
+        return Variant::fromInteger(m_curBar + 1);
+    case sdBarCount:
+        return Variant::fromInteger(GetBarCount());
+    case sdColumnNo:
+        return Variant::fromInteger(GetColumnIndex() + 1);
+    case sdColumnCount:
+        return Variant::fromInteger(GetColumnNumber());
+    }
+    return Variant();
+}
+
+void TKwPrintBaseComponent::GetVariable(const QString& VariableName, bool& Accept,
+                                        TFieldType& VariableType, Variant& Value) {
+    const QString name = VariableName.trimmed().toUpper();
+    bool matched = false;
+    for (int i = 0; i <= int(sdColumnCount); ++i) {
+        if (name != QLatin1String(SysDataNames[i]))
+            continue;
+        Accept = true;
+        VariableType = i == sdDate       ? ftDate
+                       : i == sdTime     ? ftTime
+                       : i == sdDateTime ? ftDateTime
+                       : i <= sdKeywords ? ftString
+                                         : ftInteger;
+        Value = GetSysData(TKwRSysDataType(i));
+        matched = true;
+        break;
+    }
+    if (!matched) {
+        for (int i = 0; i < m_variables->Count(); ++i) {
+            TKwRVariable* variable = m_variables->Items(i);
+            if (variable->Name().toUpper() != name)
+                continue;
+            Accept = true;
+            VariableType = ftString;
+            Value =
+                variable->CurValue().isNull() ? Variant::fromText(QString()) : variable->CurValue();
+            break;
+        }
+    }
+    if (OnGetVariable) {
+        QObject* sender = this;
+        QString name = VariableName;
+        OnGetVariable.Invoke(sender, name, Accept, VariableType, Value);
+    }
+}
+
+TGetVariableEvent TKwPrintBaseComponent::VariableResolver() {
+    return [this](QObject*, const QString& VariableName, bool& Accept, TFieldType& VariableType,
+                  Variant& Value) { GetVariable(VariableName, Accept, VariableType, Value); };
+}
+
+// --- document steps ----------------------------------------------------------------------
+
+void TKwPrintBaseComponent::Generate() {
+    m_curPage = -1;
+    m_curBar = 0;
+}
+
+void TKwPrintBaseComponent::BeginDoc() {
+    m_prepared = false;
+    fireNotify(OnBeginDoc, this);
+    m_docState = 1;
+    ClearPages();
+}
+
+void TKwPrintBaseComponent::EndDoc() {
+    endRecording();
+    m_docState = 2;
+    fireNotify(OnEndDoc, this);
+    m_prepared = true;
+}
+
+void TKwPrintBaseComponent::StartPage(bool NewBar) {
+    if (m_curPage >= 0 && OnEndPage)
+        firePage(OnEndPage, this, m_curPage + 1, m_curBar);
+    if (NewBar) {
+        ++m_curBar;
+        m_curPage = 0;
+    } else {
+        ++m_curPage;
+    }
+    if (m_animatedStatus) {
+        const TKwRLangID language = CurrentLanguage();
+        QString prefix;
+        if (m_twoPass)
+            prefix = LoadLangString(language, m_passNo == 1 ? 2066 : 2067);
+        const QString status =
+            prefix + formatNumbers(LoadLangString(language, 2051), {m_curPage + 1, m_curBar + 1});
+        const int position = m_passNo == 2 ? GetPageCount() * m_curBar + m_curPage : 0;
+        UpdateProgress(status, position);
+    }
+
+    auto page = std::make_unique<TPageInfo>();
+    page->PageIndex = m_curPage;
+    page->BarIndex = m_curBar;
+    page->SetPageWidth(m_printerSetting->GetPageWidth());
+    page->SetPageHeight(m_printerSetting->GetPageHeight());
+    page->LeftMargin = m_printerSetting->GetLeftMargin();
+    page->RightMargin = m_printerSetting->GetRightMargin();
+    page->TopMargin = m_printerSetting->GetTopMargin();
+    page->BottomMargin = m_printerSetting->GetBottomMargin();
+    TPageInfo* current = page.get();
+    m_pages.Add(std::move(page));
+
+    CurrentY = current->TopMargin;
+    BottomY = current->PageHeight() - current->BottomMargin;
+
+    endRecording();
+    m_canvas = std::make_unique<TMetafileCanvas>(
+        current->Metafile(), nullptr, ProductTitle(),
+        QStringLiteral("Page %1, bar %2").arg(m_curPage + 1).arg(m_curBar + 1));
+    m_frame->Draw(m_canvas.get(), QRect(QPoint(current->LeftMargin, current->TopMargin),
+                                        QPoint(current->PageWidth() - current->RightMargin - 1,
+                                               current->PageHeight() - current->BottomMargin - 1)));
+    if (OnBeginPage)
+        firePage(OnBeginPage, this, m_curPage + 1, m_curBar);
+}
+
+void TKwPrintBaseComponent::Prepare() {
+    m_passNo = 1;
+    PrepareScope scope(*this);
+    scope.begin(true);
+    Generate();
+    if (m_twoPass) {
+        m_firstPassBarCount = GetBarCount();
+        m_firstPassPageCount = GetPageCount();
+        m_passNo = 2;
+        scope.begin(false);
+        Generate();
+    }
+}
+
+// --- printing ----------------------------------------------------------------------------
+
+PrintSetupSource TKwPrintBaseComponent::setupSource() const {
+    PrintSetupSource source;
+    source.Language = CurrentLanguage();
+    source.PageCount = GetPageCount();
+    source.CurPage = m_curPage;
+    return source;
+}
+
+void TKwPrintBaseComponent::Print() {
+    if (!m_prepared)
+        Generate();
+    if (!m_prepared)
+        return;
+    fireNotify(OnBeforePrint, this);
+    if (const std::optional<PrintSetupChoice> choice = ExecutePrintSetup(setupSource()))
+        printPages(choice->Pages, choice->Copies, choice->Collate);
+    fireNotify(OnAfterPrint, this);
+}
+
+void TKwPrintBaseComponent::PrintWith(const TPrintSetupChoice& Choice) {
+    if (!m_prepared)
+        Generate();
+    if (!m_prepared)
+        return;
+    fireNotify(OnBeforePrint, this);
+    TPrinter& printer = *Printer();
+    if (!Choice.PrinterName.isEmpty()) {
+        const int index = printer.Printers().indexOf(Choice.PrinterName);
+        if (index < 0)
+            throw EPrinter(QStringLiteral("Printer selected is not valid"));
+        printer.SetPrinterIndex(index);
+    }
+    printPages(BuildPageList(Choice.Range, GetPageCount(), m_curPage, Choice.Pages), Choice.Copies,
+               Choice.Collate);
+    fireNotify(OnAfterPrint, this);
+}
+
+void TKwPrintBaseComponent::Save() {
+    ExecuteSave(*this, setupSource(), [this](const QString& FileName) { SaveToFile(FileName); });
+}
+
+void TKwPrintBaseComponent::printPages(const QStringList& PageList, int Copies, bool Collate) {
+    TPrinter& printer = *Printer();
+    PrintScope scope(*this, printer);
+    try {
+        scope.begin();
+        printer.SetTitle(m_kwProperty->Title());
+        printer.BeginDoc();
+        const int barCount = GetBarCount();
+        const TKwRLangID language = CurrentLanguage();
+        for (const PrintSheet& sheet :
+             PlanPrintSheets(GetPageCount(), barCount, std::max(1, Copies), Collate, PageList)) {
+            if (m_animatedStatus)
+                UpdateProgress(formatNumbers(LoadLangString(language, 2052),
+                                             {sheet.PageNo, sheet.Bar + 1, sheet.Copy}),
+                               barCount * sheet.PageNo + sheet.Bar);
+            if (!sheet.Printed)
+                continue;
+            if (TPageInfo* page = FindPage(sheet.PageNo - 1, sheet.Bar))
+                printer.Canvas()->StretchDraw(
+                    QRect(0, 0, printer.PageWidth(), printer.PageHeight()), page->Metafile());
+            if (sheet.NewPageAfter)
+                printer.NewPage();
+        }
+        printer.EndDoc();
+    } catch (const EPrinter&) {
+        // A printer failure ends the job quietly.
+        if (printer.Printing()) {
+            try {
+                printer.Abort();
+            } catch (const EPrinter&) {
+            }
+        }
+    }
+}
+
+// --- prepared-report files ---------------------------------------------------------------
+
+void TKwPrintBaseComponent::SaveToFile(const QString& FileName) {
+    if (!m_prepared)
+        Generate();
+    if (!m_prepared)
+        return;
+    // Written beside the target and renamed over it at the end: a failed save leaves an
+    // existing file as it was.
+    QSaveFile file(FileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2")
+                                .arg(QFileInfo(FileName).absoluteFilePath(), file.errorString()));
+    SaveToStream(file);
+    if (!file.commit())
+        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2")
+                                .arg(QFileInfo(FileName).absoluteFilePath(), file.errorString()));
+}
+
+void TKwPrintBaseComponent::SaveToStream(QIODevice& Stream) {
+    PgxWriter writer(Stream);
+    PgxHeader header;
+    header.Signature = pgxSignature();
+    header.Author = m_kwProperty->Author();
+    header.Keywords = m_kwProperty->Keywords();
+    header.Subject = m_kwProperty->Subject();
+    header.Title = m_kwProperty->Title();
+    header.PageCount = GetPageCount();
+    header.BarCount = GetBarCount();
+    writer.writeHeader(header);
+    for (int pageIndex = 0; pageIndex < header.PageCount; ++pageIndex) {
+        for (int barIndex = 0; barIndex < header.BarCount; ++barIndex) {
+            // A place never generated repeats the store's last page, with its own indices.
+            const TPageInfo* page = FindPage(pageIndex, barIndex);
+            PgxPageRecord record;
+            record.PageIndex = page->PageIndex;
+            record.BarIndex = page->BarIndex;
+            record.PageWidth = page->PageWidth();
+            record.PageHeight = page->PageHeight();
+            record.LeftMargin = page->LeftMargin;
+            record.RightMargin = page->RightMargin;
+            record.TopMargin = page->TopMargin;
+            record.BottomMargin = page->BottomMargin;
+            record.Picture = page->Metafile()->Data();
+            writer.writePage(record);
+        }
+    }
+}
+
+void TKwPrintBaseComponent::LoadFromFile(const QString& FileName) {
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2")
+                              .arg(QFileInfo(FileName).absoluteFilePath(), file.errorString()));
+    LoadFromStream(file);
+}
+
+void TKwPrintBaseComponent::LoadFromStream(QIODevice& Stream) {
+    ClearPages();
+    m_prepared = false;
+    // Page counts come from the loaded pages, not from an earlier two-pass generation.
+    m_passNo = 1;
+    PgxReader reader(Stream);
+    const PgxHeader header = reader.readHeader();
+    m_kwProperty->SetAuthor(header.Author);
+    m_kwProperty->SetKeywords(header.Keywords);
+    m_kwProperty->SetSubject(header.Subject);
+    m_kwProperty->SetTitle(header.Title);
+    for (std::int64_t i = 0; i < header.pageRecordCount(); ++i) {
+        PgxPageRecord record = reader.readPage();
+        auto picture = std::make_shared<TMetafile>();
+        picture->SetData(record.Picture);
+        auto page = std::make_unique<TPageInfo>(std::move(picture));
+        page->m_pageWidth = record.PageWidth;
+        page->m_pageHeight = record.PageHeight;
+        page->PageIndex = record.PageIndex;
+        page->BarIndex = record.BarIndex;
+        page->LeftMargin = record.LeftMargin;
+        page->RightMargin = record.RightMargin;
+        page->TopMargin = record.TopMargin;
+        page->BottomMargin = record.BottomMargin;
+        m_pages.Add(std::move(page));
+    }
+    m_prepared = true;
+}
+
+// ---------------------------------------------------------------------------------------
+// TKwPrintComponent
+
+TKwPrintComponent::TKwPrintComponent(TComponent* AOwner)
+    : TKwPrintBaseComponent(AOwner), m_font(std::make_unique<TFont>()) {
+    m_font->SetName(QStringLiteral("Arial"));
+}
+
+TKwPrintComponent::~TKwPrintComponent() = default;
+
+void TKwPrintComponent::SetFont(TFont* Value) {
+    m_font->Assign(Value);
+}
+
+// ---------------------------------------------------------------------------------------
+// TKwRCompositeReport
+
+TKwRCompositeReport::TKwRCompositeReport(TComponent* AOwner) : TKwPrintBaseComponent(AOwner) {
+    SetAnimatedStatus(false);
+}
+
+TKwRCompositeReport::~TKwRCompositeReport() {
+    ClearReports();
+}
+
+void TKwRCompositeReport::AddReport(TKwPrintBaseComponent* Component) {
+    // Chaining the composite into itself would prepare it without end.
+    if (!Component || Component == this)
+        return;
+    m_reports.push_back(Component);
+    Component->FreeNotification(this);
+}
+
+void TKwRCompositeReport::ClearReports() {
+    std::vector<TKwPrintBaseComponent*> reports;
+    reports.swap(m_reports);
+    std::sort(reports.begin(), reports.end());
+    reports.erase(std::unique(reports.begin(), reports.end()), reports.end());
+    for (TKwPrintBaseComponent* report : reports)
+        report->RemoveFreeNotification(this);
+}
+
+void TKwRCompositeReport::Notification(TComponent* AComponent, TOperation Operation) {
+    TKwPrintBaseComponent::Notification(AComponent, Operation);
+    if (Operation == opRemove)
+        std::erase(m_reports, AComponent);
+}
+
+void TKwRCompositeReport::Generate() {
+    TKwPrintBaseComponent::Generate();
+    BeginDoc();
+    if (m_reports.empty()) {
+        StartPage(false);
+    } else {
+        SetCurPage(0);
+        int pageOffset = 0;
+        // A copy: a chained component's handlers may change the list while it prepares.
+        const std::vector<TKwPrintBaseComponent*> reports = m_reports;
+        for (TKwPrintBaseComponent* report : reports) {
+            report->Prepare();
+            const int pageCount = report->GetPageCount();
+            for (const auto& page : report->Pages()) {
+                auto record = page->CloneSharingPicture();
+                record->PageIndex += pageOffset;
+                m_pages.Add(std::move(record));
+            }
+            pageOffset += pageCount;
+        }
+    }
+    EndDoc();
+}
+
+} // namespace kw

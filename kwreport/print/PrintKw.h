@@ -1,0 +1,295 @@
+#pragma once
+
+#include "expr/ExprParser.h"
+#include "lang/KwLang.h"
+#include "platform/classes/PropertyTable.h"
+#include "platform/core/Variant.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/graphics/Metafile.h"
+#include "print/KwFrame.h"
+#include "print/KwPrntr.h"
+#include "print/KwRTypes.h"
+#include "print/PrintPlan.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QIODevice;
+
+namespace kw {
+
+class TPrinter;
+struct PrintSetupSource;
+
+// The product title: texts 1080 and 1081 joined by a blank.
+QString KwProductTitle(TKwRLangID Language = lnEnglish);
+
+enum TKwRSysDataType {
+    sdDate,
+    sdTime,
+    sdDateTime,
+    sdAuthor,
+    sdReportTitle,
+    sdSubject,
+    sdKeywords,
+    sdPageNo,
+    sdPageCount,
+    sdBarNo,
+    sdBarCount,
+    sdColumnNo,
+    sdColumnCount
+};
+
+// Events are handler methods of an object (TMethod), called with these parameters:
+//   TNotifyEvent       (QObject* Sender)
+//   TPageEvent         (QObject* Sender, int Page, int Bar): Page is the 1-based page
+//                      number within its bar, Bar the 0-based bar index
+//   OnGetVariable      (QObject* Sender, const QString& VariableName, bool& Accept,
+//                       kw::TFieldType& VariableType, kw::Variant& Value)
+using TPageEvent = TMethod;
+using TGetVariableMethod = TMethod;
+
+// One page of the page store: its place in the page grid, its geometry in screen pixels
+// and its recorded picture.
+//
+// The picture is held by shared ownership: a composite report's page and the chained
+// component's page share one picture, so neither can be left with a freed one.
+class TPageInfo {
+public:
+    TPageInfo(); // with a new, empty enhanced metafile
+    explicit TPageInfo(std::shared_ptr<TMetafile> picture);
+    ~TPageInfo();
+    TPageInfo(const TPageInfo&) = delete;
+    TPageInfo& operator=(const TPageInfo&) = delete;
+
+    int PageWidth() const { return m_pageWidth; }
+    void SetPageWidth(int Value); // also the picture's width
+    int PageHeight() const { return m_pageHeight; }
+    void SetPageHeight(int Value); // also the picture's height
+
+    int PageIndex = 0;
+    int BarIndex = 0;
+    int LeftMargin = 0;
+    int RightMargin = 0;
+    int TopMargin = 0;
+    int BottomMargin = 0;
+
+    TMetafile* Metafile() const { return m_metafile.get(); }
+    const std::shared_ptr<TMetafile>& SharedMetafile() const { return m_metafile; }
+
+    // A record with the same fields that shares this record's picture.
+    std::unique_ptr<TPageInfo> CloneSharingPicture() const;
+
+private:
+    friend class TKwPrintBaseComponent; // the loader sets the sizes without the picture's
+    int m_pageWidth = 0;
+    int m_pageHeight = 0;
+    std::shared_ptr<TMetafile> m_metafile;
+};
+
+// The page store's list: owns its records, in the order the pages were started.
+class TPageList {
+public:
+    int Count() const { return int(m_items.size()); }
+    TPageInfo* Items(int Index) const { return m_items.at(std::size_t(Index)).get(); }
+    TPageInfo* operator[](int Index) const { return Items(Index); }
+    TPageInfo* Last() const { return m_items.empty() ? nullptr : m_items.back().get(); }
+    void Add(std::unique_ptr<TPageInfo> Page) { m_items.push_back(std::move(Page)); }
+    void Clear() { m_items.clear(); }
+
+    auto begin() const { return m_items.begin(); }
+    auto end() const { return m_items.end(); }
+
+private:
+    std::vector<std::unique_ptr<TPageInfo>> m_items;
+};
+
+// A print job without the setup dialog: printer, copies, collation and pages.
+struct TPrintSetupChoice {
+    QString PrinterName; // empty: the printer object's current printer
+    int Copies = 1;
+    bool Collate = false;
+    TPageRangeChoice Range = TPageRangeChoice::All;
+    QString Pages; // the text of the page-range edit, for TPageRangeChoice::Range
+};
+
+// The base of every printable component: owns the page store of a finished document and
+// the settings a document is laid out with.
+class TKwPrintBaseComponent : public TComponent {
+    Q_OBJECT
+public:
+    explicit TKwPrintBaseComponent(TComponent* AOwner = nullptr);
+    ~TKwPrintBaseComponent() override;
+
+    // --- settings -----------------------------------------------------------------------
+    TKwRLanguage* Language() const { return m_language.get(); }
+    void SetLanguage(TKwRLanguage* Value);
+    TKwProperty* KwProperty() const { return m_kwProperty.get(); }
+    void SetKwProperty(TKwProperty* Value);
+    TKwRFrame* Frame() const { return m_frame.get(); }
+    void SetFrame(TKwRFrame* Value);
+    TKwRPrinter* PrinterSetting() const { return m_printerSetting.get(); }
+    void SetPrinterSetting(TKwRPrinter* Value);
+    TKwRPrinter* SavedPrinterSetting() const { return m_savedPrinterSetting.get(); }
+    TKwRVariables* Variables() const { return m_variables.get(); }
+    void SetVariables(TKwRVariables* Value);
+    bool AnimatedStatus() const { return m_animatedStatus; }
+    void SetAnimatedStatus(bool Value) { m_animatedStatus = Value; }
+    // The product title and version line: creator of page pictures, progress caption of a
+    // document without title, signature of prepared-report files.
+    QString ProductTitle() const;
+    // The language of the component's texts.
+    TKwRLangID CurrentLanguage() const;
+
+    TNotifyEvent OnBeginDoc;
+    TNotifyEvent OnEndDoc;
+    TPageEvent OnBeginPage;
+    TPageEvent OnEndPage;
+    TNotifyEvent OnBeforePreview;
+    TNotifyEvent OnPreview;
+    TNotifyEvent OnAfterPreview;
+    TNotifyEvent OnBeforePrint;
+    TNotifyEvent OnAfterPrint;
+    TGetVariableMethod OnGetVariable;
+
+    // --- the page store -----------------------------------------------------------------
+    const TPageList& Pages() const { return m_pages; }
+    bool Prepared() const { return m_prepared; }
+    int DocState() const { return m_docState; }
+    int CurPage() const { return m_curPage; }
+    void SetCurPage(int Value) { m_curPage = Value; }
+    int CurBar() const { return m_curBar; }
+    void SetCurBar(int Value) { m_curBar = Value; }
+    int PassNo() const { return m_passNo; }
+    int FirstPassPageCount() const { return m_firstPassPageCount; }
+    int FirstPassBarCount() const { return m_firstPassBarCount; }
+    // The recording canvas of the current page; only between StartPage and the next
+    // StartPage or EndDoc.
+    TMetafileCanvas* Canvas() const { return m_canvas.get(); }
+
+    // Layout cursors of Generate, in screen pixels of the page.
+    int CurrentY = 0;
+    int BottomY = 0;
+    int LastHeight = 0;
+
+    void ClearPages();
+    int GetPageCount() const;
+    int GetBarCount() const;
+    // The first record at that place; the last record of the store when none is there
+    // (nullptr only for an empty store).
+    TPageInfo* FindPage(int PageIndex, int BarIndex) const;
+    TPageInfo* CurrentPageInfo() const { return FindPage(m_curPage, m_curBar); }
+
+    Variant GetSysData(TKwRSysDataType SysData) const;
+    void GetSysData(TKwRSysDataType SysData, Variant& Value) const { Value = GetSysData(SysData); }
+    // The name resolver of every expression the component evaluates: system values, then
+    // the variables, then OnGetVariable.
+    void GetVariable(const QString& VariableName, bool& Accept, TFieldType& VariableType,
+                     Variant& Value);
+    // GetVariable in the shape the expression engine calls.
+    TGetVariableEvent VariableResolver();
+
+    // --- commands -----------------------------------------------------------------------
+    // Lays the document out into the page store: applies the printer settings, shows the
+    // progress window, and generates once, or twice with TwoPass.
+    void Prepare();
+    // Prints through the setup dialog in printer mode; PrintWith prints without asking.
+    void Print();
+    void PrintWith(const TPrintSetupChoice& Choice);
+    // The setup dialog in export mode: a prepared-report file or an export of chosen pages.
+    void Save();
+    // Writes and reads prepared-report files. Saving goes through a temporary file in the
+    // same folder that replaces the target only when complete.
+    void SaveToFile(const QString& FileName);
+    void LoadFromFile(const QString& FileName);
+    void SaveToStream(QIODevice& Stream);
+    void LoadFromStream(QIODevice& Stream);
+
+    // --- layout steps for Generate ------------------------------------------------------
+    virtual void Generate();
+    virtual int GetPageNoCountBy() const { return 1; }
+    virtual int GetPageNoStartAt() const { return 0; }
+    virtual int GetColumnIndex() const { return 0; }
+    virtual int GetColumnNumber() const { return 1; }
+    virtual void BeginDoc();
+    virtual void EndDoc();
+    virtual void StartPage(bool NewBar);
+
+protected:
+    // TwoPass lives here because the page queries consult it; TKwPrintComponent publishes it.
+    bool m_twoPass = false;
+
+private:
+    friend class TKwRCompositeReport;
+    friend class PrepareScope;
+    friend class PrintScope;
+
+    void endRecording();
+    QString progressCaption() const;
+    PrintSetupSource setupSource() const;
+    void printPages(const QStringList& PageList, int Copies, bool Collate);
+
+    TPageList m_pages;
+    bool m_prepared = false;
+    int m_docState = 0;
+    int m_curPage = -1;
+    int m_curBar = 0;
+    int m_passNo = 1;
+    int m_firstPassPageCount = 0;
+    int m_firstPassBarCount = 0;
+    bool m_animatedStatus = true;
+
+    std::unique_ptr<TMetafileCanvas> m_canvas;
+    std::unique_ptr<TKwRLanguage> m_language;
+    std::unique_ptr<TKwProperty> m_kwProperty;
+    std::unique_ptr<TKwRFrame> m_frame;
+    std::unique_ptr<TKwRPrinter> m_printerSetting;
+    std::unique_ptr<TKwRPrinter> m_savedPrinterSetting;
+    std::unique_ptr<TKwRVariables> m_variables;
+};
+
+// A print component with a layout of its own: two-pass generation and a default font.
+class TKwPrintComponent : public TKwPrintBaseComponent {
+    Q_OBJECT
+public:
+    explicit TKwPrintComponent(TComponent* AOwner = nullptr);
+    ~TKwPrintComponent() override;
+
+    bool TwoPass() const { return m_twoPass; }
+    void SetTwoPass(bool Value) { m_twoPass = Value; }
+    TFont* Font() const { return m_font.get(); }
+    void SetFont(TFont* Value);
+
+private:
+    std::unique_ptr<TFont> m_font;
+};
+
+// Chains several print components into one document.
+//
+// The composite's pages are records of its own that share the chained components'
+// pictures: preparing a chained component again or freeing it leaves the composite's
+// pages intact, and the chained components keep their own page indices.
+class TKwRCompositeReport : public TKwPrintBaseComponent {
+    Q_OBJECT
+public:
+    explicit TKwRCompositeReport(TComponent* AOwner = nullptr);
+    ~TKwRCompositeReport() override;
+
+    const std::vector<TKwPrintBaseComponent*>& Reports() const { return m_reports; }
+    void AddReport(TKwPrintBaseComponent* Component);
+    void ClearReports();
+
+    void Generate() override;
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+    std::vector<TKwPrintBaseComponent*> m_reports;
+};
+
+} // namespace kw
