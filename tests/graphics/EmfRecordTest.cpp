@@ -147,48 +147,60 @@ TEST(EmfRecorder, HeaderDescribesThePicture) {
 }
 
 TEST(EmfRecorder, TextRecordCarriesBoundsReferenceTextAndAdvances) {
-    int width = 0;
-    const auto holder = record([&](TCanvas& c) {
-        c.Font()->SetName(QStringLiteral("Arial"));
-        c.Font()->SetHeight(-20);
-        c.Brush()->SetStyle(bsClear);
-        width = c.TextWidth(QStringLiteral("Ab"));
-        c.TextOut(5, 7, QStringLiteral("Ab"));
-    });
-    const TMetafile& mf = *holder;
-    EmfRecordReader reader(mf.Data());
-    const auto records = reader.Records();
-    const EmfRecord* font = nullptr;
-    const EmfRecord* text = nullptr;
-    for (const EmfRecord& r : records) {
-        if (r.Type == EMR_EXTCREATEFONTINDIRECTW)
-            font = &r;
-        if (r.Type == EMR_EXTTEXTOUTW)
-            text = &r;
-    }
-    ASSERT_TRUE(font && text);
-    EXPECT_EQ(font->Size, 104u);
-    EXPECT_EQ(font->i32(12), -20); // lfHeight
-    EXPECT_EQ(font->i32(28), 400); // lfWeight
-    EXPECT_EQ(font->u8(35), 1);    // DEFAULT_CHARSET
-    EXPECT_EQ(readLogFont(*font, 12).faceName, QStringLiteral("Arial"));
+    for (const bool always : {false, true}) {
+        int width = 0;
+        TMetafile mf;
+        mf.SetWidth(100);
+        mf.SetHeight(50);
+        {
+            TMetafileCanvas c(&mf, nullptr);
+            c.SetAlwaysWriteAdvances(always);
+            c.Font()->SetName(QStringLiteral("Arial"));
+            c.Font()->SetHeight(-20);
+            c.Brush()->SetStyle(bsClear);
+            width = c.TextWidth(QStringLiteral("Ab"));
+            c.TextOut(5, 7, QStringLiteral("Ab"));
+        }
+        EmfRecordReader reader(mf.Data());
+        const auto records = reader.Records();
+        const EmfRecord* font = nullptr;
+        const EmfRecord* text = nullptr;
+        for (const EmfRecord& r : records) {
+            if (r.Type == EMR_EXTCREATEFONTINDIRECTW)
+                font = &r;
+            if (r.Type == EMR_EXTTEXTOUTW)
+                text = &r;
+        }
+        ASSERT_TRUE(font && text);
+        EXPECT_EQ(font->Size, 104u);
+        EXPECT_EQ(font->i32(12), -20); // lfHeight
+        EXPECT_EQ(font->i32(28), 400); // lfWeight
+        EXPECT_EQ(font->u8(35), 1);    // DEFAULT_CHARSET
+        EXPECT_EQ(readLogFont(*font, 12).faceName, QStringLiteral("Arial"));
 
-    EXPECT_EQ(text->Size, 88u);   // 76 + 2 characters padded to 4 + 2 advances
-    EXPECT_EQ(text->u32(24), 1u); // GM_COMPATIBLE
-    EXPECT_EQ(text->point(36), QPoint(5, 7));
-    EXPECT_EQ(text->u32(44), 2u);
-    EXPECT_EQ(text->u32(48), 76u);
-    EXPECT_EQ(text->u32(72), 80u);
-    EXPECT_EQ(text->u16(76), 'A');
-    EXPECT_EQ(text->u16(78), 'b');
-    EmfText t;
-    ASSERT_TRUE(readText(*text, &t));
-    EXPECT_EQ(t.Text, QStringLiteral("Ab"));
-    ASSERT_EQ(t.Dx.size(), 2u);
-    EXPECT_EQ(t.Dx[0] + t.Dx[1], width);
-    // Inclusive bounds from the top-left reference point over the text's cell.
-    const FontMetrics& fm = FontMetrics::of(readLogFont(*font, 12));
-    EXPECT_EQ(t.Bounds, (RectL{5, 7, 5 + width - 1, 7 + fm.height() - 1}));
+        // 76 bytes, 2 characters padded to 4, then 2 advances when they are written; the
+        // font's own advances are left to the reader unless every record must carry them.
+        EXPECT_EQ(text->Size, always ? 88u : 80u);
+        EXPECT_EQ(text->u32(24), 1u); // GM_COMPATIBLE
+        EXPECT_EQ(text->point(36), QPoint(5, 7));
+        EXPECT_EQ(text->u32(44), 2u);
+        EXPECT_EQ(text->u32(48), 76u);
+        EXPECT_EQ(text->u32(72), always ? 80u : 0u);
+        EXPECT_EQ(text->u16(76), 'A');
+        EXPECT_EQ(text->u16(78), 'b');
+        EmfText t;
+        ASSERT_TRUE(readText(*text, &t));
+        EXPECT_EQ(t.Text, QStringLiteral("Ab"));
+        if (always) {
+            ASSERT_EQ(t.Dx.size(), 2u);
+            EXPECT_EQ(t.Dx[0] + t.Dx[1], width);
+        } else {
+            EXPECT_TRUE(t.Dx.empty());
+        }
+        // Inclusive bounds from the top-left reference point over the text's cell.
+        const FontMetrics& fm = FontMetrics::of(readLogFont(*font, 12));
+        EXPECT_EQ(t.Bounds, (RectL{5, 7, 5 + width - 1, 7 + fm.height() - 1}));
+    }
 }
 
 TEST(EmfRecorder, ChangingFontsCreatesAndDeletesThem) {

@@ -74,11 +74,13 @@ TEST(OutsideReaders, Wmf2svgReadsTheWmfPage) {
         0)
         << output.constData();
     const QString text = QString::fromUtf8(kw::test::readFile(svg));
-    // The reader places character by character: join the characters of the text elements.
+    // The reader may place a text as one element or character by character: compare the
+    // characters of all text elements without blanks.
     QString characters;
     const QRegularExpression element(QStringLiteral(">([^<]*)</text>"));
     for (auto it = element.globalMatch(text); it.hasNext();)
-        characters += it.next().captured(1).trimmed();
+        characters += it.next().captured(1);
+    characters.remove(QRegularExpression(QStringLiteral("\\s")));
     EXPECT_TRUE(characters.contains(QStringLiteral("Quarterlysalesreport")))
         << characters.toStdString();
     EXPECT_TRUE(characters.contains(QStringLiteral("Totalfortheyear"))) << characters.toStdString();

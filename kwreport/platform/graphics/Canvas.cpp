@@ -191,16 +191,22 @@ void TCanvas::textOut(QPoint P, std::uint32_t Options, const QRect* Rect, QStrin
                       const std::int32_t* Dx) {
     requireFont();
     requireBrush();
+    m_naturalAdvances = false;
     if (!Dx && !Text.isEmpty()) {
         Metrics().advances(Text, &m_dx);
         Dx = m_dx.data();
+        m_naturalAdvances = true;
     }
     devExtTextOut(P, Options, Rect, Text, Dx);
+    m_naturalAdvances = false;
 }
 
 void TCanvas::TextOut(int X, int Y, const QString& Text) {
     textOut(QPoint(X, Y), 0, nullptr, Text, nullptr);
-    m_penPos = QPoint(X + TextWidth(Text), Y);
+    long width = 0;
+    for (qsizetype i = 0; i < Text.size(); ++i)
+        width += m_dx[std::size_t(i)];
+    m_penPos = QPoint(X + int(width), Y);
 }
 
 void TCanvas::TextRect(const QRect& Rect, int X, int Y, const QString& Text) {

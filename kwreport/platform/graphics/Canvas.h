@@ -143,6 +143,9 @@ protected:
     // everything is realised again before the next operation.
     void forgetState();
 
+    // True while devExtTextOut runs with advances the canvas took from the font itself.
+    bool naturalAdvances() const { return m_naturalAdvances; }
+
     void requirePen();
     void requireBrush();
     void requireFont();
@@ -175,6 +178,7 @@ private:
     DcState m_dc;
     std::vector<DcState> m_saved;
     std::vector<std::int32_t> m_dx;
+    bool m_naturalAdvances = false;
 };
 
 // A canvas on a QPainter (widgets, printer pages, images): the operations draw at once.

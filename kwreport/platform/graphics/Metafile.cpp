@@ -195,7 +195,9 @@ struct TMetafileCanvas::Recorder {
     std::uint32_t curBrush = STOCK_OBJECT_FLAG | WHITE_BRUSH;
     std::uint32_t curFont = STOCK_OBJECT_FLAG | SYSTEM_FONT;
     LogFont font;
+    const FontMetrics* metrics = nullptr; // of font
     std::uint32_t textAlign = 0;
+    bool alwaysAdvances = false;
 
     template <class T>
     struct Cached {
@@ -216,6 +218,8 @@ struct TMetafileCanvas::Recorder {
     };
     std::vector<Saved> saved;
     std::vector<std::uint32_t> pendingDelete;
+
+    std::vector<std::int32_t> natural; // scratch: the font's own advances of a text
 
     // Handles of a copied picture's objects, by its own numbers.
     std::unordered_map<std::uint32_t, std::uint32_t> played;
@@ -361,6 +365,10 @@ TMetafileCanvas::~TMetafileCanvas() {
     Finish();
 }
 
+void TMetafileCanvas::SetAlwaysWriteAdvances(bool Value) {
+    m_rec->alwaysAdvances = Value;
+}
+
 qsizetype TMetafileCanvas::RecordedSize() const {
     return m_rec->buf.size() - m_rec->headerSize;
 }
@@ -499,6 +507,7 @@ void TMetafileCanvas::devSelectFont(const LogFont& Font) {
     const std::uint32_t old = r.curFont;
     r.select(handle, r.curFont);
     r.font = Font;
+    r.metrics = &FontMetrics::of(Font);
     if (!(old & STOCK_OBJECT_FLAG)) {
         if (r.pinned(old))
             r.pendingDelete.push_back(old);
@@ -604,20 +613,35 @@ void TMetafileCanvas::devPolyline(const QPoint* Points, int Count) {
 void TMetafileCanvas::devExtTextOut(QPoint P, std::uint32_t Options, const QRect* Rect,
                                     QStringView Text, const std::int32_t* Dx) {
     Recorder& r = *m_rec;
+    if (!r.metrics)
+        r.metrics = &FontMetrics::of(r.font);
+    const FontMetrics& fm = *r.metrics;
     const auto n = std::uint32_t(Text.size());
+    // Advances are written where they differ from the font's own (tabs, justified or
+    // explicitly spaced text): readers lay out the others with the font as we did.
+    const std::int32_t* advances = Dx;
+    if (Dx && !r.alwaysAdvances) {
+        if (naturalAdvances()) {
+            Dx = nullptr;
+        } else {
+            fm.advances(Text, &r.natural);
+            if (std::equal(r.natural.begin(), r.natural.end(), Dx))
+                Dx = nullptr;
+        }
+    }
     const std::uint32_t textBytes = (n * 2 + 3) & ~3u;
     const std::uint32_t dxBytes = Dx ? n * 4 : 0;
     const std::uint32_t size = 76 + textBytes + dxBytes;
     char* p = r.record(EMR_EXTTEXTOUTW, size);
 
     // The box the glyphs cover, as the alignment places it.
-    const FontMetrics& fm = FontMetrics::of(r.font);
     long width = 0;
-    if (Dx)
+    if (advances) {
         for (std::uint32_t i = 0; i < n; ++i)
-            width += Dx[i];
-    else
+            width += advances[i];
+    } else {
         width = fm.textWidth(Text);
+    }
     const std::uint32_t align = r.textAlign;
     const QPoint ref = (align & TA_UPDATECP) && r.posKnown ? r.pos : P;
     long x0 = ref.x();
@@ -768,6 +792,7 @@ void TMetafileCanvas::devRestoreDC(int Relative) {
     r.saved.pop_back();
     r.curPen = s.pen, r.curBrush = s.brush, r.curFont = s.font;
     r.viewport = s.viewport, r.font = s.font2, r.textAlign = s.textAlign, r.penWidth = s.penWidth;
+    r.metrics = nullptr;
     r.posKnown = false;
     // Fonts replaced while they were kept by a saved state can go now.
     std::vector<std::uint32_t> pending;
@@ -860,8 +885,10 @@ void TMetafileCanvas::PlayRecord(const EmfRecord& Record) {
         r.played[from] = handle;
         char* p = copy();
         put32(p, 8, handle);
-        if (Record.Type == EMR_EXTCREATEFONTINDIRECTW)
+        if (Record.Type == EMR_EXTCREATEFONTINDIRECTW) {
             r.font = readLogFont(Record, 12);
+            r.metrics = nullptr;
+        }
         break;
     }
     case EMR_SELECTOBJECT:

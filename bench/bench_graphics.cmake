@@ -1,0 +1,1 @@
+kw_add_benchmark(bench_graphics LIBS kw_platform_graphics)
