@@ -1,5 +1,6 @@
 #include "platform/graphics/Bitmap.h"
 
+#include "platform/classes/Stream.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Metafile.h"
 
@@ -262,6 +263,58 @@ void TPicture::Assign(TPersistent* Source) {
         return;
     }
     TPersistent::Assign(Source);
+}
+
+void TPicture::DefineProperties(TFiler* Filer) {
+    Filer->DefineBinaryProperty(
+        QStringLiteral("Data"), [this](const QByteArray& Data) { LoadFromStreamData(Data); },
+        [this] { return SaveToData(); }, !Empty());
+}
+
+QByteArray TPicture::SaveToData() const {
+    if (Empty())
+        return QByteArray();
+    const QByteArray className = m_graphic->ClassName().toLatin1();
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    m_graphic->SaveToStream(&buffer);
+    const QByteArray bytes = buffer.data();
+    QByteArray data;
+    data.append(char(className.size()));
+    data.append(className);
+    char size[4];
+    qToLittleEndian<qint32>(qint32(bytes.size()), size);
+    data.append(size, 4);
+    data.append(bytes);
+    return data;
+}
+
+void TPicture::LoadFromStreamData(const QByteArray& Data) {
+    if (Data.isEmpty()) {
+        Clear();
+        return;
+    }
+    const int nameLength = quint8(Data[0]);
+    if (Data.size() < 1 + nameLength)
+        throw EInvalidGraphic(QStringLiteral("Invalid picture data"));
+    const QByteArray className = Data.mid(1, nameLength);
+    QByteArray bytes = Data.mid(1 + nameLength);
+    // A size in front of the graphic's bytes (with or without itself counted).
+    if (bytes.size() >= 4) {
+        const qint32 size = qFromLittleEndian<qint32>(bytes.constData());
+        if (size == bytes.size() - 4 || size == bytes.size())
+            bytes = bytes.mid(4, size == bytes.size() ? size - 4 : size);
+    }
+    if (className == "TMetafile") {
+        auto metafile = std::make_unique<TMetafile>();
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        metafile->LoadFromStream(&buffer);
+        m_graphic = std::move(metafile);
+        changed();
+        return;
+    }
+    LoadFromData(bytes);
 }
 
 } // namespace kw

@@ -115,6 +115,11 @@ public:
     void Clear();
 
     void Assign(TPersistent* Source) override;
+    // The picture streams as "Data": the graphic's class name, then its size and bytes
+    // (a bitmap as BMP file, a recorded picture as enhanced metafile).
+    void DefineProperties(TFiler* Filer) override;
+    QByteArray SaveToData() const;
+    void LoadFromStreamData(const QByteArray& Data);
     std::function<void(TPicture* Sender)> OnChange;
 
 private:
