@@ -30,7 +30,9 @@ struct TKwRRegisterExport {
     int FilterIdent = 0;
     QString Filter; // file-dialog filter text when FilterIdent <= 0
     TModuleHandle Module = 0;
-    QIcon Icon;                   // the small icon of the file type
+    // The small icon of the file type; empty when registered without a GUI application
+    // (the setup dialog then asks for it when it lists the type).
+    QIcon Icon;
     TPersistentClass ExportClass; // creates the filter object for one export run
 };
 

@@ -343,8 +343,10 @@ void TfrmPrintSetup::FillExportTypes() {
             m_exportClasses << entry.ClassName;
             m_exportExtensions << entry.Extension;
             m_exportFilters << ExportFilterText(entry, m_language);
-            imgExportTypes.push_back(entry.Icon);
-            cbExportType->addItem(entry.Icon, ExportDescription(entry, m_language));
+            // A filter registered before the application object existed has no icon yet.
+            const QIcon icon = entry.Icon.isNull() ? FileTypeIcon(entry.Extension) : entry.Icon;
+            imgExportTypes.push_back(icon);
+            cbExportType->addItem(icon, ExportDescription(entry, m_language));
         }
         cbExportType->setCurrentIndex(0);
     }

@@ -330,6 +330,9 @@ TEST_F(PrintSetup, ExportListShowsThePreparedReportTypeFirstThenTheFilters) {
         EXPECT_EQ(dialog.ExportClassName(n - 2), "TTestExportToText");
         EXPECT_EQ(dialog.ExportClassName(n - 1), "TTestExportToCSV");
         EXPECT_EQ(dialog.imgExportTypes.size(), std::size_t(n - 1));
+        // Each type has the desktop's icon of its files, drawn beside its text.
+        for (const QIcon& icon : dialog.imgExportTypes)
+            EXPECT_FALSE(icon.isNull());
     }
 }
 
