@@ -121,6 +121,19 @@ struct TPrintSetupChoice {
 // the settings a document is laid out with.
 class TKwPrintBaseComponent : public TComponent {
     Q_OBJECT
+    Q_PROPERTY(kw::TKwRLanguage* Language READ Language WRITE SetLanguage)
+    Q_PROPERTY(kw::TKwProperty* KwProperty READ KwProperty WRITE SetKwProperty)
+    Q_PROPERTY(kw::TMethod OnBeginDoc MEMBER OnBeginDoc)
+    Q_PROPERTY(kw::TMethod OnEndDoc MEMBER OnEndDoc)
+    Q_PROPERTY(kw::TMethod OnBeginPage MEMBER OnBeginPage)
+    Q_PROPERTY(kw::TMethod OnEndPage MEMBER OnEndPage)
+    Q_PROPERTY(kw::TMethod OnBeforePreview MEMBER OnBeforePreview)
+    Q_PROPERTY(kw::TMethod OnPreview MEMBER OnPreview)
+    Q_PROPERTY(kw::TMethod OnAfterPreview MEMBER OnAfterPreview)
+    Q_PROPERTY(kw::TMethod OnBeforePrint MEMBER OnBeforePrint)
+    Q_PROPERTY(kw::TMethod OnAfterPrint MEMBER OnAfterPrint)
+    // Frame, PrinterSetting, AnimatedStatus, OnGetVariable and Variables are kept here but
+    // published only by the descendants that offer them.
 public:
     explicit TKwPrintBaseComponent(TComponent* AOwner = nullptr);
     ~TKwPrintBaseComponent() override;
@@ -255,6 +268,9 @@ private:
 // A print component with a layout of its own: two-pass generation and a default font.
 class TKwPrintComponent : public TKwPrintBaseComponent {
     Q_OBJECT
+    Q_PROPERTY(bool TwoPass READ TwoPass WRITE SetTwoPass)
+    Q_CLASSINFO("default:TwoPass", "False")
+    Q_PROPERTY(kw::TFont* Font READ Font WRITE SetFont)
 public:
     explicit TKwPrintComponent(TComponent* AOwner = nullptr);
     ~TKwPrintComponent() override;

@@ -278,6 +278,31 @@ TEST_F(PrintComponentTest, VariablesResolveSystemValuesThenVariablesThenTheHandl
     EXPECT_LT(value.realValue(), 1.0);
 }
 
+TEST(PrintComponentProperties, PublishedInOrderWithTheirDefaults) {
+    TKwPrintComponent report;
+    QStringList names;
+    for (const TPropInfo& info : TPropertyTable::of(&report).Properties())
+        names << info.Name;
+    EXPECT_EQ(names,
+              (QStringList{"Name", "Tag", "Language", "KwProperty", "OnBeginDoc", "OnEndDoc",
+                           "OnBeginPage", "OnEndPage", "OnBeforePreview", "OnPreview",
+                           "OnAfterPreview", "OnBeforePrint", "OnAfterPrint", "TwoPass", "Font"}));
+    EXPECT_EQ(GetPropValue(&report, QStringLiteral("TwoPass")), QStringLiteral("False"));
+    EXPECT_EQ(report.Font()->Name(), QStringLiteral("Arial"));
+    EXPECT_TRUE(report.AnimatedStatus());
+    EXPECT_EQ(report.CurPage(), -1);
+    EXPECT_EQ(report.CurBar(), 0);
+    EXPECT_FALSE(report.Prepared());
+    EXPECT_EQ(report.Language()->LanguageID(), lnEnglish);
+
+    // Setting a settings object copies it.
+    TKwProperty properties;
+    properties.SetTitle(QStringLiteral("Copied"));
+    report.SetKwProperty(&properties);
+    EXPECT_NE(report.KwProperty(), &properties);
+    EXPECT_EQ(report.KwProperty()->Title(), QStringLiteral("Copied"));
+}
+
 // --- composite ----------------------------------------------------------------------------
 
 QList<QByteArray> picturesOf(const TKwPrintBaseComponent& c) {
