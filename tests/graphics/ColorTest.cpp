@@ -1,6 +1,9 @@
 #include "platform/graphics/Color.h"
 #include "platform/classes/PropertyTable.h"
 #include "platform/core/Exceptions.h"
+#include "platform/graphics/Gdi.h"
+
+#include <QLocale>
 
 #include <gtest/gtest.h>
 
@@ -45,4 +48,18 @@ TEST(Color, StreamsAsIdentifiers) {
     std::int64_t value = 0;
     ASSERT_TRUE(IdentToInt(QStringLiteral("TColor"), QStringLiteral("clHighlight"), value));
     EXPECT_EQ(TColor(value), clHighlight);
+}
+
+TEST(CodePage, AnsiCodePageFollowsTheLocaleLanguage) {
+    const struct {
+        const char* locale;
+        int codePage;
+    } cases[] = {{"ru_RU", 1251}, {"uk_UA", 1251}, {"en_US", 1252},
+                 {"de_DE", 1252}, {"fr_FR", 1252}, {"es_ES", 1252}};
+    for (const auto& c : cases)
+        EXPECT_EQ(kw::defaultAnsiCodePage(QLocale(QString::fromLatin1(c.locale))), c.codePage)
+            << c.locale;
+    // Text in the Cyrillic code page survives the way 8-bit records carry it.
+    const QString text = QStringLiteral("Счёт");
+    EXPECT_EQ(kw::decodeCodePage(kw::encodeCodePage(text, 1251), 1251), text);
 }

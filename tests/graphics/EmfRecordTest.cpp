@@ -10,6 +10,7 @@
 
 #include <QRandomGenerator>
 #include <QtEndian>
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -311,4 +312,32 @@ TEST(EmfReader, MalformedPicturesEndWithAnError) {
     qToLittleEndian<quint32>(0x7FFFFFF0,
                              big.data() + qFromLittleEndian<quint32>(big.constData() + 4) + 4);
     EXPECT_FALSE(tryAll(big).isEmpty());
+}
+
+TEST(EmfReader, ExtremeHeaderCoordinatesGiveSizesInRange) {
+    const auto holder = record([](TCanvas& c) { c.LineTo(10, 10); });
+    // Bounds at bytes 8..23 and frame at 24..39 of the header, each left, top, right, bottom.
+    struct Case {
+        qint32 bounds[4];
+        qint32 frame[4];
+    };
+    const Case cases[] = {
+        {{0, 0, 10, 10}, {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}},
+        {{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, {0, 0, 0, 0}},
+        {{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN}, {5, 5, 5, 5}},
+    };
+    for (const Case& c : cases) {
+        QByteArray data = holder->Data();
+        for (int i = 0; i < 4; ++i) {
+            qToLittleEndian<qint32>(c.bounds[i], data.data() + 8 + 4 * i);
+            qToLittleEndian<qint32>(c.frame[i], data.data() + 24 + 4 * i);
+        }
+        TMetafile copy;
+        copy.SetData(data);
+        EXPECT_GE(copy.Width(), 0);
+        EXPECT_GE(copy.Height(), 0);
+        EmfRecordReader reader(data);
+        const QRectF frame = reader.Header().framePixels();
+        EXPECT_TRUE(std::isfinite(frame.width()) && std::isfinite(frame.height()));
+    }
 }

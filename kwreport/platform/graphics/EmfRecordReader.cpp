@@ -11,14 +11,15 @@ QRectF EmfHeader::framePixels() const {
         umX = umY = 25400.0; // 96 pixels per inch
         const double px = 960.0 / 10;
         return QRectF(Frame.left * px / 2540.0, Frame.top * px / 2540.0,
-                      (Frame.right - Frame.left) * px / 2540.0,
-                      (Frame.bottom - Frame.top) * px / 2540.0);
+                      (double(Frame.right) - Frame.left) * px / 2540.0,
+                      (double(Frame.bottom) - Frame.top) * px / 2540.0);
     }
-    // Frame units are 10 micrometres.
+    // Frame units are 10 micrometres. Differences in double: a damaged header may hold
+    // coordinates whose difference leaves the 32-bit range.
     const double sx = Device.width() / umX * 10.0;
     const double sy = Device.height() / umY * 10.0;
-    return QRectF(Frame.left * sx, Frame.top * sy, (Frame.right - Frame.left) * sx,
-                  (Frame.bottom - Frame.top) * sy);
+    return QRectF(Frame.left * sx, Frame.top * sy, (double(Frame.right) - Frame.left) * sx,
+                  (double(Frame.bottom) - Frame.top) * sy);
 }
 
 EmfRecordReader::EmfRecordReader(const QByteArray& data) : m_data(data) {

@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QHash>
+#include <QLocale>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <algorithm>
@@ -153,7 +154,8 @@ void FontMetrics::advances(QStringView text, std::vector<std::int32_t>* out) con
 }
 
 namespace {
-int g_ansiCodePage = 1252;
+// 0 until first asked: then taken from the user's locale.
+int g_ansiCodePage = 0;
 
 QByteArray codecName(int codePage) {
     if (codePage == 866 || codePage == 437 || codePage == 850 || codePage == 852)
@@ -173,7 +175,21 @@ QByteArray codecName(int codePage) {
 } // namespace
 
 int ansiCodePage() {
+    if (g_ansiCodePage == 0)
+        g_ansiCodePage = defaultAnsiCodePage(QLocale::system());
     return g_ansiCodePage;
+}
+
+int defaultAnsiCodePage(const QLocale& locale) {
+    switch (locale.language()) {
+    case QLocale::Russian:
+    case QLocale::Ukrainian:
+    case QLocale::Belarusian:
+    case QLocale::Bulgarian:
+        return 1251;
+    default:
+        return 1252;
+    }
 }
 void setAnsiCodePage(int codePage) {
     g_ansiCodePage = codePage;

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+class QLocale;
+
 namespace kw {
 
 // Pen styles (low bits of a pen style field).
@@ -243,8 +245,11 @@ int codePageOfCharset(int charSet);
 // Encodes or decodes text in a Windows code page (1250-1258, 866, 437, 874, 932, 936...).
 QByteArray encodeCodePage(QStringView text, int codePage, bool* lossless = nullptr);
 QString decodeCodePage(const QByteArray& bytes, int codePage);
-// The ANSI code page used for DEFAULT_CHARSET and 8-bit text records (1252 unless set).
+// The ANSI code page used for DEFAULT_CHARSET and 8-bit text records: the user's locale
+// decides (defaultAnsiCodePage) unless the application sets it.
 int ansiCodePage();
 void setAnsiCodePage(int codePage);
+// The ANSI code page a locale's users expect: 1251 for Cyrillic languages, else 1252.
+int defaultAnsiCodePage(const QLocale& locale);
 
 } // namespace kw

@@ -9,7 +9,9 @@
 #include <QPainter>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 
 namespace kw {
@@ -62,17 +64,20 @@ void TMetafile::SetData(const QByteArray& Data) {
         throw EInvalidGraphic(
             QStringLiteral("Metafile is not valid: %1").arg(reader.ErrorString()));
     m_data = Data;
-    const QRectF frame = reader.Header().framePixels();
+    // Sizes are worked out in double and clamped: a damaged header may hold coordinates
+    // whose differences leave the integer range.
+    const auto toPixels = [](double v) {
+        return int(std::clamp(std::round(v), 0.0, double(std::numeric_limits<int>::max())));
+    };
     const RectL& f = reader.Header().Frame;
     if (f.right > f.left && f.bottom > f.top) {
-        m_width = int(std::lround((f.right - f.left) * 96.0 / 2540.0));
-        m_height = int(std::lround((f.bottom - f.top) * 96.0 / 2540.0));
+        m_width = toPixels((double(f.right) - f.left) * 96.0 / 2540.0);
+        m_height = toPixels((double(f.bottom) - f.top) * 96.0 / 2540.0);
     } else {
         const RectL& b = reader.Header().Bounds;
-        m_width = std::max(0, b.right - b.left + 1);
-        m_height = std::max(0, b.bottom - b.top + 1);
+        m_width = toPixels(double(b.right) - b.left + 1);
+        m_height = toPixels(double(b.bottom) - b.top + 1);
     }
-    (void)frame;
     Changed();
 }
 
