@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The main program on the bundled example: shows what the command-line tool does.
+# The main program on the bundled examples: builds the example document and shows what the
+# command-line tool does.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-build/release}
@@ -10,7 +11,20 @@ heading() {
     printf '\n== %s\n$ %s\n' "$1" "$2"
 }
 
+out=${2:-$here/build/example}
+
 "$tool" --help
+
+heading "The example document: prepared, saved as a prepared report, drawn to PNG, printed to PDF" \
+    "kwreport example $out"
+"$tool" example "$out"
+
+heading "What the prepared report holds" "kwreport pgx $out/example.pgx"
+"$tool" pgx "$out/example.pgx"
+
+heading "The sample database through its alias" \
+    "kwreport query KWDEMOS \"SELECT COUNT(*) AS Orders, SUM(AmountPaid) AS Paid FROM ORDERS\""
+"$tool" query KWDEMOS "SELECT COUNT(*) AS Orders, SUM(AmountPaid) AS Paid FROM ORDERS"
 
 heading "Order value per record, as a running sum with two decimals and thousands separators" \
     "kwreport eval '[Qty]*[Price]' --data orders.csv --calc sum --format '@N @ND2 @NS. @NT, '"
@@ -33,3 +47,5 @@ if "$tool" eval 'Qty * (Price' --data "$orders"; then
     echo "unexpected success" >&2
     exit 1
 fi
+
+printf '\nThe example document is in %s (example.pgx, example_*.png, example.pdf).\n' "$out"
