@@ -579,11 +579,14 @@ void TMetafileCanvas::devEllipse(const QRect& Box) {
     m_rec->addShapeBounds(Box);
 }
 
-void TMetafileCanvas::devPolygon(const QPoint* Points, int Count) {
-    Recorder& r = *m_rec;
+// Polygons and polylines share one layout: bounds, count, then 16-bit points when every
+// point fits, else 32-bit points.
+template <class Recorder>
+static void recordPoints(Recorder& r, std::uint32_t type16, std::uint32_t type32,
+                         const QPoint* Points, int Count) {
     const bool small = fits16(Points, Count);
     const std::uint32_t size = 28 + std::uint32_t(Count) * (small ? 4 : 8);
-    char* p = r.record(small ? EMR_POLYGON16 : EMR_POLYGON, size);
+    char* p = r.record(small ? type16 : type32, size);
     put32(p, 24, std::uint32_t(Count));
     for (int i = 0; i < Count; ++i) {
         if (small) {
@@ -597,22 +600,12 @@ void TMetafileCanvas::devPolygon(const QPoint* Points, int Count) {
     r.addPointBounds(Points, Count, p);
 }
 
+void TMetafileCanvas::devPolygon(const QPoint* Points, int Count) {
+    recordPoints(*m_rec, EMR_POLYGON16, EMR_POLYGON, Points, Count);
+}
+
 void TMetafileCanvas::devPolyline(const QPoint* Points, int Count) {
-    Recorder& r = *m_rec;
-    const bool small = fits16(Points, Count);
-    const std::uint32_t size = 28 + std::uint32_t(Count) * (small ? 4 : 8);
-    char* p = r.record(small ? EMR_POLYLINE16 : EMR_POLYLINE, size);
-    put32(p, 24, std::uint32_t(Count));
-    for (int i = 0; i < Count; ++i) {
-        if (small) {
-            put16(p, 28 + i * 4, std::uint16_t(std::int16_t(Points[i].x())));
-            put16(p, 30 + i * 4, std::uint16_t(std::int16_t(Points[i].y())));
-        } else {
-            puti32(p, 28 + i * 8, Points[i].x());
-            puti32(p, 32 + i * 8, Points[i].y());
-        }
-    }
-    r.addPointBounds(Points, Count, p);
+    recordPoints(*m_rec, EMR_POLYLINE16, EMR_POLYLINE, Points, Count);
 }
 
 void TMetafileCanvas::devExtTextOut(QPoint P, std::uint32_t Options, const QRect* Rect,
