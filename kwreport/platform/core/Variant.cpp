@@ -567,49 +567,57 @@ QString formatGeneral(double v, int precision) {
                                       std::chars_format::scientific, precision - 1);
     const std::string_view text(buffer, std::size_t(result.ptr - buffer));
     const std::size_t e = text.find('e');
-    std::string digits;
+    char digits[24];
+    int digitCount = 0;
     for (std::size_t i = 0; i < e; ++i)
         if (text[i] >= '0' && text[i] <= '9')
-            digits += text[i];
+            digits[digitCount++] = text[i];
     int exponent = 0;
     std::from_chars(text.data() + e + 1 + (text[e + 1] == '+' ? 1 : 0), text.data() + text.size(),
                     exponent);
     exponent += 1;
-    while (digits.size() > 1 && digits.back() == '0')
-        digits.pop_back();
+    while (digitCount > 1 && digits[digitCount - 1] == '0')
+        --digitCount;
 
+    // The text is built in one buffer and turned into a string once: this runs for every
+    // running calculation of every record.
     const QChar separator = formatSettings().DecimalSeparator;
-    QString out;
+    QChar out[64];
+    int n = 0;
+    const auto putDigits = [&](int from, int to) {
+        for (int i = from; i < to; ++i)
+            out[n++] = QLatin1Char(digits[i]);
+    };
     if (v < 0)
-        out += QLatin1Char('-');
+        out[n++] = QLatin1Char('-');
     if (exponent > precision || exponent < -3) {
-        out += QLatin1Char(digits[0]);
-        if (digits.size() > 1) {
-            out += separator;
-            out += QString::fromLatin1(digits.data() + 1, qsizetype(digits.size() - 1));
+        out[n++] = QLatin1Char(digits[0]);
+        if (digitCount > 1) {
+            out[n++] = separator;
+            putDigits(1, digitCount);
         }
-        out += QLatin1Char('E');
-        out += QString::number(exponent - 1);
-        return out;
+        out[n++] = QLatin1Char('E');
+        char exponentText[8];
+        const auto written =
+            std::to_chars(exponentText, exponentText + sizeof exponentText, exponent - 1);
+        for (const char* c = exponentText; c != written.ptr; ++c)
+            out[n++] = QLatin1Char(*c);
+    } else if (exponent <= 0) {
+        out[n++] = QLatin1Char('0');
+        out[n++] = separator;
+        for (int i = 0; i < -exponent; ++i)
+            out[n++] = QLatin1Char('0');
+        putDigits(0, digitCount);
+    } else if (digitCount <= exponent) {
+        putDigits(0, digitCount);
+        for (int i = digitCount; i < exponent; ++i)
+            out[n++] = QLatin1Char('0');
+    } else {
+        putDigits(0, exponent);
+        out[n++] = separator;
+        putDigits(exponent, digitCount);
     }
-    if (exponent <= 0) {
-        out += QLatin1Char('0');
-        out += separator;
-        out += QString(-exponent, QLatin1Char('0'));
-        out += QString::fromLatin1(digits.data(), qsizetype(digits.size()));
-        return out;
-    }
-    const std::size_t integerDigits = std::size_t(exponent);
-    if (digits.size() <= integerDigits) {
-        out += QString::fromLatin1(digits.data(), qsizetype(digits.size()));
-        out += QString(qsizetype(integerDigits - digits.size()), QLatin1Char('0'));
-        return out;
-    }
-    out += QString::fromLatin1(digits.data(), qsizetype(integerDigits));
-    out += separator;
-    out += QString::fromLatin1(digits.data() + integerDigits,
-                               qsizetype(digits.size() - integerDigits));
-    return out;
+    return QString(out, n);
 }
 
 } // namespace kw
