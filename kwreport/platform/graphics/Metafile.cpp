@@ -287,6 +287,23 @@ struct TMetafileCanvas::Recorder {
         simple(EMR_SELECTOBJECT, handle);
         current = handle;
     }
+    // Selects the cached object equal to value; otherwise makes room in the cache, lets
+    // create write the creation record for a new handle, and selects that.
+    template <class T, class Create>
+    void selectCached(std::vector<Cached<T>>& cache, const T& value, std::uint32_t& current,
+                      Create create) {
+        for (auto& c : cache)
+            if (c.value == value) {
+                c.used = ++tick;
+                select(c.handle, current);
+                return;
+            }
+        evict(cache);
+        const std::uint32_t handle = allocHandle();
+        create(handle);
+        cache.push_back({value, handle, ++tick});
+        select(handle, current);
+    }
     template <class T>
     void evict(std::vector<Cached<T>>& cache) {
         if (int(cache.size()) < kCachedObjects)
@@ -444,22 +461,14 @@ void TMetafileCanvas::devSelectPen(const LogPen& Pen) {
         r.select(STOCK_OBJECT_FLAG | NULL_PEN, r.curPen);
         return;
     }
-    for (auto& c : r.pens)
-        if (c.value == Pen) {
-            c.used = ++r.tick;
-            r.select(c.handle, r.curPen);
-            return;
-        }
-    r.evict(r.pens);
-    const std::uint32_t handle = r.allocHandle();
-    char* p = r.record(EMR_CREATEPEN, 28);
-    put32(p, 8, handle);
-    put32(p, 12, Pen.style);
-    puti32(p, 16, Pen.width);
-    puti32(p, 20, 0);
-    put32(p, 24, Pen.color);
-    r.pens.push_back({Pen, handle, ++r.tick});
-    r.select(handle, r.curPen);
+    r.selectCached(r.pens, Pen, r.curPen, [&](std::uint32_t handle) {
+        char* p = r.record(EMR_CREATEPEN, 28);
+        put32(p, 8, handle);
+        put32(p, 12, Pen.style);
+        puti32(p, 16, Pen.width);
+        puti32(p, 20, 0);
+        put32(p, 24, Pen.color);
+    });
 }
 
 void TMetafileCanvas::devSelectBrush(const LogBrush& Brush) {
@@ -468,21 +477,13 @@ void TMetafileCanvas::devSelectBrush(const LogBrush& Brush) {
         r.select(STOCK_OBJECT_FLAG | NULL_BRUSH, r.curBrush);
         return;
     }
-    for (auto& c : r.brushes)
-        if (c.value == Brush) {
-            c.used = ++r.tick;
-            r.select(c.handle, r.curBrush);
-            return;
-        }
-    r.evict(r.brushes);
-    const std::uint32_t handle = r.allocHandle();
-    char* p = r.record(EMR_CREATEBRUSHINDIRECT, 24);
-    put32(p, 8, handle);
-    put32(p, 12, Brush.style);
-    put32(p, 16, Brush.color);
-    put32(p, 20, Brush.hatch);
-    r.brushes.push_back({Brush, handle, ++r.tick});
-    r.select(handle, r.curBrush);
+    r.selectCached(r.brushes, Brush, r.curBrush, [&](std::uint32_t handle) {
+        char* p = r.record(EMR_CREATEBRUSHINDIRECT, 24);
+        put32(p, 8, handle);
+        put32(p, 12, Brush.style);
+        put32(p, 16, Brush.color);
+        put32(p, 20, Brush.hatch);
+    });
 }
 
 void TMetafileCanvas::devSelectFont(const LogFont& Font) {
