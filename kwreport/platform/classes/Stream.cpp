@@ -1014,6 +1014,14 @@ void TReader::ReadData(TComponent* Instance) {
     m_parent = oldParent;
 }
 
+// A new instance of the registered component class of that name, owned by Owner.
+static TComponent* createComponent(const QString& className, TComponent* Owner) {
+    const TPersistentClass cls = GetClass(className);
+    if (!cls.InheritsFrom(TComponent::staticMetaObject))
+        throw EReadError(QStringLiteral("Class %1 is not a component").arg(className));
+    return static_cast<TComponent*>(cls.Create(Owner));
+}
+
 TComponent* TReader::ReadComponent(TComponent* Component) {
     DepthGuard depth(m_depth);
     std::uint8_t flags = 0;
@@ -1028,10 +1036,7 @@ TComponent* TReader::ReadComponent(TComponent* Component) {
         result = m_owner->FindComponent(name);
     bool created = false;
     if (!result) {
-        const TPersistentClass cls = GetClass(className);
-        if (!cls.InheritsFrom(TComponent::staticMetaObject))
-            throw EReadError(QStringLiteral("Class %1 is not a component").arg(className));
-        result = static_cast<TComponent*>(cls.Create(m_owner));
+        result = createComponent(className, m_owner);
         created = true;
     }
     try {
@@ -1065,10 +1070,7 @@ TComponent* TReader::ReadRootComponent(TComponent* Root) {
     TComponent* result = Root;
     bool created = false;
     if (!result) {
-        const TPersistentClass cls = GetClass(className);
-        if (!cls.InheritsFrom(TComponent::staticMetaObject))
-            throw EReadError(QStringLiteral("Class %1 is not a component").arg(className));
-        result = static_cast<TComponent*>(cls.Create(nullptr));
+        result = createComponent(className, nullptr);
         created = true;
     }
     m_root = result;
