@@ -2,6 +2,7 @@
 
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Metafile.h"
+#include "platform/graphics/Screen.h"
 #include "platform/printers/Printers.h"
 #include "print/KwFrame.h"
 #include "print/KwPrntr.h"
@@ -64,6 +65,82 @@ const char* const SysDataNames[] = {
 
 QString KwProductTitle(TKwRLangID Language) {
     return LoadLangString(Language, 1080) + QLatin1Char(' ') + LoadLangString(Language, 1081);
+}
+
+QString KwProductTitleAndVersion(TKwRLangID Language) {
+    return KwProductTitle(Language) + QLatin1Char(' ') + LoadLangString(Language, 1082);
+}
+
+namespace {
+
+TPdfDocumentInfo pdfDocumentInfo(const TKwProperty& properties, const QString& creator) {
+    TPdfDocumentInfo info;
+    info.Title = properties.Title();
+    info.Author = properties.Author();
+    info.Subject = properties.Subject();
+    info.Keywords = properties.Keywords();
+    info.Creator = creator;
+    return info;
+}
+
+// One page picture on the printer's current sheet: at its own size on a PDF file,
+// stretched over the printable area of a real printer.
+void printSheet(TPrinter& printer, const TPageInfo& page) {
+    printer.Canvas()->StretchDraw(printer.SheetRect(page.PageWidth(), page.PageHeight()),
+                                  page.Metafile());
+}
+
+// Ends the job when an exception leaves the printing: the printer is ready for the next one.
+class PrinterJobGuard {
+public:
+    explicit PrinterJobGuard(TPrinter& printer) : m_printer(printer) {}
+    PrinterJobGuard(const PrinterJobGuard&) = delete;
+    PrinterJobGuard& operator=(const PrinterJobGuard&) = delete;
+    ~PrinterJobGuard() {
+        if (m_printer.Printing()) {
+            try {
+                m_printer.Abort();
+            } catch (...) {
+            }
+        }
+    }
+
+private:
+    TPrinter& m_printer;
+};
+
+} // namespace
+
+void WritePagesToPdf(const QString& FileName, const std::vector<const TPageInfo*>& Pages,
+                     const TKwProperty& Properties, const QString& Creator) {
+    TPrinter printer;
+    printer.SetPrinterIndex(printer.PdfPrinterIndex());
+    printer.SetOutputFileName(FileName);
+    if (!Pages.empty()) {
+        // The sheet is the first page's paper, in tenths of a millimetre.
+        const auto tenths = [](int pixels) {
+            const std::int64_t value =
+                (std::int64_t(pixels) * 254 + ScreenDeviceCaps(LOGPIXELSX) / 2) /
+                ScreenDeviceCaps(LOGPIXELSX);
+            return std::int16_t(std::clamp<std::int64_t>(value, 1, 32767));
+        };
+        TDeviceMode& mode = printer.DevMode();
+        mode.PaperSize = 256;
+        mode.PaperWidth = tenths(Pages.front()->PageWidth());
+        mode.PaperLength = tenths(Pages.front()->PageHeight());
+        mode.Orientation = TDeviceMode::DMORIENT_PORTRAIT;
+        mode.Fields |= TDeviceMode::DM_PAPERWIDTH | TDeviceMode::DM_PAPERLENGTH;
+    }
+    printer.SetTitle(Properties.Title());
+    printer.SetDocumentInfo(pdfDocumentInfo(Properties, Creator));
+    PrinterJobGuard guard(printer);
+    printer.BeginDoc();
+    for (std::size_t i = 0; i < Pages.size(); ++i) {
+        if (i > 0)
+            printer.NewPage();
+        printSheet(printer, *Pages[i]);
+    }
+    printer.EndDoc();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -481,9 +558,12 @@ void TKwPrintBaseComponent::Save() {
 void TKwPrintBaseComponent::printPages(const QStringList& PageList, int Copies, bool Collate) {
     TPrinter& printer = *Printer();
     PrintScope scope(*this, printer);
+    PrinterJobGuard job(printer);
     try {
         scope.begin();
         printer.SetTitle(m_kwProperty->Title());
+        printer.SetDocumentInfo(
+            pdfDocumentInfo(*m_kwProperty, KwProductTitleAndVersion(CurrentLanguage())));
         printer.BeginDoc();
         const int barCount = GetBarCount();
         const TKwRLangID language = CurrentLanguage();
@@ -496,8 +576,7 @@ void TKwPrintBaseComponent::printPages(const QStringList& PageList, int Copies, 
             if (!sheet.Printed)
                 continue;
             if (TPageInfo* page = FindPage(sheet.PageNo - 1, sheet.Bar))
-                printer.Canvas()->StretchDraw(
-                    QRect(0, 0, printer.PageWidth(), printer.PageHeight()), page->Metafile());
+                printSheet(printer, *page);
             if (sheet.NewPageAfter)
                 printer.NewPage();
         }

@@ -27,6 +27,8 @@ struct PrintSetupSource;
 
 // The product title: texts 1080 and 1081 joined by a blank.
 QString KwProductTitle(TKwRLangID Language = lnEnglish);
+// The product title and version (text 1082): the creator of the PDF files we write.
+QString KwProductTitleAndVersion(TKwRLangID Language = lnEnglish);
 
 enum TKwRSysDataType {
     sdDate,
@@ -116,6 +118,14 @@ struct TPrintSetupChoice {
     TPageRangeChoice Range = TPageRangeChoice::All;
     QString Pages; // the text of the page-range edit, for TPageRangeChoice::Range
 };
+
+// Writes page pictures into a PDF file the way the "PDF file" printer prints them: each page
+// 1:1 on a sheet of the first page's size, the document properties (title, author, subject,
+// keywords) and Creator in the file's information dictionary. Every PDF made of page
+// pictures goes this one way. Throws EPrinter when the file cannot be written; no file is
+// left then.
+void WritePagesToPdf(const QString& FileName, const std::vector<const TPageInfo*>& Pages,
+                     const TKwProperty& Properties, const QString& Creator);
 
 // The base of every printable component: owns the page store of a finished document and
 // the settings a document is laid out with.
@@ -207,6 +217,11 @@ public:
     TGetVariableEvent VariableResolver();
 
     // --- commands -----------------------------------------------------------------------
+    // Preview prepares the pages and shows them; ShowPreview shows them in the standard
+    // preview window (installed by the preview library, see print/PreviewHook.h) or hands
+    // them to OnPreview.
+    void Preview();
+    void ShowPreview(bool PrepareFirst);
     // Lays the document out into the page store: applies the printer settings, shows the
     // progress window, and generates once, or twice with TwoPass.
     void Prepare();

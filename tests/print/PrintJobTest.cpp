@@ -9,6 +9,7 @@
 #include "widgets/KwNumEd.h"
 
 #include <QRadioButton>
+#include <QRegularExpression>
 
 #include "TestSupport.h"
 
@@ -162,6 +163,128 @@ TEST_F(PrintJobTest, TheSetupDialogChoosesPagesCopiesAndCollation) {
     SetDialogTestHook(nullptr);
     EXPECT_FALSE(QFile::exists(pdf));
     EXPECT_EQ(report.events, (QStringList{"before", "after"}));
+}
+
+// A page with words at given places, in screen pixels.
+class PlacedTextComponent : public TKwPrintBaseComponent {
+    Q_OBJECT
+public:
+    PlacedTextComponent() { SetAnimatedStatus(false); }
+    void Generate() override {
+        TKwPrintBaseComponent::Generate();
+        BeginDoc();
+        StartPage(false);
+        Canvas()->Font()->SetSize(12);
+        Canvas()->TextOut(60, 120, QStringLiteral("Topleft"));
+        Canvas()->TextOut(600, 1000, QStringLiteral("Farcorner"));
+        EndDoc();
+    }
+};
+
+// The top-left corner, in points, of each word pdftotext finds on the first page.
+QMap<QString, QPointF> wordPlaces(const QString& pdf) {
+    QByteArray html;
+    QMap<QString, QPointF> places;
+    if (test::runProgram(QStringLiteral("pdftotext"),
+                         {QStringLiteral("-bbox"), QStringLiteral("-l"), QStringLiteral("1"), pdf,
+                          QStringLiteral("-")},
+                         &html) != 0)
+        return places;
+    static const QRegularExpression word(
+        QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>([^<]*)</word>"));
+    for (auto it = word.globalMatch(QString::fromUtf8(html)); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        places.insert(m.captured(3), QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()));
+    }
+    return places;
+}
+
+// The information dictionary as pdfinfo reads it: key -> value.
+QMap<QString, QString> pdfInfo(const QString& pdf) {
+    QByteArray text;
+    QMap<QString, QString> info;
+    if (test::runProgram(QStringLiteral("pdfinfo"), {pdf}, &text) != 0)
+        return info;
+    for (const QString& line : QString::fromUtf8(text).split(QLatin1Char('\n'))) {
+        const qsizetype colon = line.indexOf(QLatin1Char(':'));
+        if (colon > 0)
+            info.insert(line.left(colon), line.mid(colon + 1).trimmed());
+    }
+    return info;
+}
+
+TEST_F(PrintJobTest, PdfFilePrinterPutsPagesOnTheSheetAtTheirSize) {
+    // 96 page pixels are an inch, 72 points: a word at 60 x 120 pixels stands at 45 x 90 pt,
+    // whatever the paper; the font's ascent above the text top is all that may differ in y.
+    if (!test::haveProgram(QStringLiteral("pdfinfo")))
+        GTEST_SKIP() << "pdfinfo is not installed";
+    for (const TKwRPrinter::TKwRPaperSize paper : {TKwRPrinter::psA4, TKwRPrinter::psLetter}) {
+        PlacedTextComponent placed;
+        placed.PrinterSetting()->SetPaperSize(paper);
+        placed.Prepare();
+        const QString pdf = dir.filePath(QStringLiteral("placed%1.pdf").arg(int(paper)));
+        TPrinter::SetPdfFileName(pdf);
+        TPrintSetupChoice choice;
+        choice.PrinterName = TPrinter::PdfPrinterName();
+        placed.PrintWith(choice);
+        const QMap<QString, QPointF> places = wordPlaces(pdf);
+        ASSERT_TRUE(places.contains(QStringLiteral("Topleft"))) << pdf.toStdString();
+        ASSERT_TRUE(places.contains(QStringLiteral("Farcorner")));
+        EXPECT_NEAR(places[QStringLiteral("Topleft")].x(), 45.0, 0.3);
+        EXPECT_NEAR(places[QStringLiteral("Topleft")].y(), 90.0, 1.5);
+        EXPECT_NEAR(places[QStringLiteral("Farcorner")].x(), 450.0, 0.3);
+        EXPECT_NEAR(places[QStringLiteral("Farcorner")].y() - places[QStringLiteral("Topleft")].y(),
+                    660.0, 0.3);
+        // The sheet is the paper itself.
+        const QString size = pdfInfo(pdf).value(QStringLiteral("Page size"));
+        EXPECT_TRUE(size.startsWith(paper == TKwRPrinter::psA4 ? QStringLiteral("595 x 842")
+                                                               : QStringLiteral("612 x 792")))
+            << size.toStdString();
+    }
+}
+
+TEST_F(PrintJobTest, PdfFilesCarryTheDocumentProperties) {
+    if (!test::haveProgram(QStringLiteral("pdfinfo")))
+        GTEST_SKIP() << "pdfinfo is not installed";
+    report.pages = 2;
+    report.KwProperty()->SetTitle(QStringLiteral("Quarterly stock list"));
+    report.KwProperty()->SetAuthor(QStringLiteral("Ilse Marwood"));
+    report.KwProperty()->SetSubject(QStringLiteral("Stock (at cost) — Q3"));
+    report.KwProperty()->SetKeywords(QStringLiteral("stock, склад"));
+    report.Prepare();
+    const QString printed = dir.filePath(QStringLiteral("printed.pdf"));
+    TPrinter::SetPdfFileName(printed);
+    TPrintSetupChoice choice;
+    choice.PrinterName = TPrinter::PdfPrinterName();
+    report.PrintWith(choice);
+
+    // The same pages through the function every PDF of page pictures takes.
+    const QString written = dir.filePath(QStringLiteral("written.pdf"));
+    std::vector<const TPageInfo*> pages;
+    for (const auto& page : report.Pages())
+        pages.push_back(page.get());
+    WritePagesToPdf(written, pages, *report.KwProperty(), KwProductTitleAndVersion());
+
+    for (const QString& pdf : {printed, written}) {
+        const QMap<QString, QString> info = pdfInfo(pdf);
+        EXPECT_EQ(info.value(QStringLiteral("Title")), QStringLiteral("Quarterly stock list"));
+        EXPECT_EQ(info.value(QStringLiteral("Author")), QStringLiteral("Ilse Marwood"));
+        EXPECT_EQ(info.value(QStringLiteral("Subject")), QStringLiteral("Stock (at cost) — Q3"));
+        EXPECT_EQ(info.value(QStringLiteral("Keywords")), QStringLiteral("stock, склад"));
+        EXPECT_EQ(info.value(QStringLiteral("Creator")),
+                  QStringLiteral("KwReport Report Generator Version 0.1"));
+        EXPECT_TRUE(info.value(QStringLiteral("Producer")).startsWith(QStringLiteral("KwReport")))
+            << info.value(QStringLiteral("Producer")).toStdString();
+        EXPECT_EQ(info.value(QStringLiteral("Pages")), QStringLiteral("2"));
+        EXPECT_EQ(pdfPages(pdf), (QStringList{"Sheet 1.0", "Sheet 2.0"}));
+        if (test::haveProgram(QStringLiteral("qpdf"))) {
+            QByteArray output;
+            EXPECT_EQ(
+                test::runProgram(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf}, &output),
+                0)
+                << output.constData();
+        }
+    }
 }
 
 } // namespace

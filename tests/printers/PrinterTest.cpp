@@ -34,15 +34,19 @@ TEST_F(PdfPrinter, IsAlwaysTheLastPrinter) {
 }
 
 TEST_F(PdfPrinter, CapabilitiesFollowTheDeviceMode) {
-    // A4 at 600 dots per inch with an unprintable border of 100 dots.
+    // A4 at 600 dots per inch; a file has no unprintable border.
     EXPECT_EQ(printer.GetDeviceCaps(LOGPIXELSX), 600);
     EXPECT_EQ(printer.GetDeviceCaps(PHYSICALWIDTH), 4961);
     EXPECT_EQ(printer.GetDeviceCaps(PHYSICALHEIGHT), 7016);
-    EXPECT_EQ(printer.GetDeviceCaps(PHYSICALOFFSETX), 100);
-    EXPECT_EQ(printer.GetDeviceCaps(PHYSICALOFFSETY), 100);
-    EXPECT_EQ(printer.GetDeviceCaps(HORZRES), 4761);
-    EXPECT_EQ(printer.GetDeviceCaps(VERTRES), 6816);
-    EXPECT_EQ(printer.PageWidth(), 4761);
+    EXPECT_EQ(printer.GetDeviceCaps(PHYSICALOFFSETX), 0);
+    EXPECT_EQ(printer.GetDeviceCaps(PHYSICALOFFSETY), 0);
+    EXPECT_EQ(printer.GetDeviceCaps(HORZRES), 4961);
+    EXPECT_EQ(printer.GetDeviceCaps(VERTRES), 7016);
+    EXPECT_EQ(printer.PageWidth(), 4961);
+    // A page picture keeps its size on the sheet: 96 screen pixels are 600 dots.
+    EXPECT_EQ(printer.SheetRect(96, 192), QRect(0, 0, 600, 1200));
+    EXPECT_EQ(printer.SheetRect(793, 1122), QRect(0, 0, 4956, 7012));
+    EXPECT_EQ(printer.MaxCopies(), 9999);
 
     TDeviceMode& mode = printer.DevMode();
     mode.Orientation = TDeviceMode::DMORIENT_LANDSCAPE;
@@ -127,6 +131,65 @@ TEST_F(PdfPrinter, AbortLeavesNoFile) {
     EXPECT_TRUE(printer.Aborted());
     EXPECT_FALSE(printer.Printing());
     EXPECT_FALSE(QFile::exists(pdf));
+}
+
+TEST(PdfDocumentInfo, AppendedAsAnIncrementalUpdate) {
+    // A minimal document of three objects with a classic cross-reference table.
+    const QByteArray body = "%PDF-1.4\n"
+                            "1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+                            "2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
+                            "3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] "
+                            ">>\nendobj\n";
+    QByteArray pdf = body;
+    const qsizetype o1 = pdf.indexOf("1 0 obj"), o2 = pdf.indexOf("2 0 obj"),
+                    o3 = pdf.indexOf("3 0 obj");
+    const qsizetype xref = pdf.size();
+    auto entry = [](qsizetype offset) {
+        return QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    };
+    pdf += "xref\n0 4\n0000000000 65535 f \n" + entry(o1) + entry(o2) + entry(o3) +
+           "trailer\n<< /Size 4 /Root 1 0 R /ID [<AB><CD>] >>\nstartxref\n" +
+           QByteArray::number(xref) + "\n%%EOF\n";
+
+    TPdfDocumentInfo info;
+    info.Title = QStringLiteral("Ab");
+    info.Creator = QStringLiteral("Я");
+    const QByteArray updated = WithPdfDocumentInfo(pdf, info);
+    ASSERT_TRUE(updated.startsWith(pdf)) << "the document itself is kept";
+    const QByteArray update = updated.mid(pdf.size());
+    const qsizetype newXref = pdf.size() + update.indexOf("xref\n");
+    EXPECT_TRUE(update.startsWith("4 0 obj\n<<\n/Title <FEFF00410062>\n/Creator <FEFF042F>\n"))
+        << update.constData();
+    EXPECT_TRUE(update.contains(
+        "xref\n4 1\n" + QByteArray::number(pdf.size()).rightJustified(10, '0') +
+        " 00000 n \ntrailer\n<< /Size 5 /Root 1 0 R /Info 4 0 R /ID [<AB><CD>] /Prev " +
+        QByteArray::number(xref) + " >>\nstartxref\n" + QByteArray::number(newXref) + "\n%%EOF\n"))
+        << update.constData();
+
+    EXPECT_THROW(WithPdfDocumentInfo("%PDF-1.4\nno trailer", info), EInOutError);
+    EXPECT_THROW(WithPdfDocumentInfo("not a pdf", info), EInOutError);
+
+    if (!kw::test::haveProgram(QStringLiteral("qpdf")))
+        GTEST_SKIP() << "qpdf is not installed";
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("tiny.pdf"));
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(pdf);
+    out.close();
+    WritePdfDocumentInfo(file, info);
+    EXPECT_EQ(kw::test::readFile(file),
+              updated.left(updated.indexOf("/CreationDate")) +
+                  kw::test::readFile(file).mid(updated.indexOf("/CreationDate")));
+    QByteArray output;
+    EXPECT_EQ(
+        kw::test::runProgram(QStringLiteral("qpdf"), {QStringLiteral("--check"), file}, &output), 0)
+        << output.constData();
+    if (kw::test::haveProgram(QStringLiteral("pdfinfo"))) {
+        ASSERT_EQ(kw::test::runProgram(QStringLiteral("pdfinfo"), {file}, &output), 0);
+        EXPECT_TRUE(output.contains("Title:           Ab\n")) << output.constData();
+        EXPECT_TRUE(output.contains("Creator:         Я\n")) << output.constData();
+    }
 }
 
 TEST(Printer, PaperCodesHaveTheirSizes) {

@@ -1,8 +1,11 @@
 #include "platform/printers/Printers.h"
 
+#include "platform/graphics/Screen.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibrary>
 #include <QPageLayout>
 #include <QPageSetupDialog>
 #include <QPainter>
@@ -10,6 +13,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include <climits>
 #include <cmath>
 
 namespace kw {
@@ -32,14 +36,57 @@ constexpr PaperCode kPapers[] = {
     {70, 1050, 1480},
 };
 
-// The "PDF file" printer: a printer of 600 dots per inch that cannot print on a border of
-// a sixth of an inch, like the office printers pages are usually made for.
+// The "PDF file" printer: 600 dots per inch and no unprintable border, so a page lands on
+// the sheet at exactly its size.
 constexpr int kPdfDpi = 600;
-constexpr int kPdfBorder = 100; // device pixels
+constexpr int kPdfMaxCopies = 9999;
+
+// The largest copy count the CUPS destination of that name takes, Fallback when it does not
+// say (or CUPS cannot be reached).
+int systemMaxCopies(const QString& name, int fallback);
 
 QString& pdfFileName() {
     static QString name;
     return name;
+}
+
+int systemMaxCopies(const QString& name, int fallback) {
+    // libcups is loaded when asked: the print support of Qt brings it, and a machine
+    // without it simply has no system printers. Its handles are opaque here.
+    using GetNamedDest = void* (*)(void*, const char*, const char*);
+    using CopyDestInfo = void* (*)(void*, void*);
+    using FindDestSupported = void* (*)(void*, void*, void*, const char*);
+    using GetRange = int (*)(void*, int, int*);
+    using FreeDestInfo = void (*)(void*);
+    using FreeDests = void (*)(int, void*);
+    static QLibrary cups(QStringLiteral("cups"), 2);
+    if (!cups.isLoaded() && !cups.load())
+        return fallback;
+    const auto getNamedDest = GetNamedDest(cups.resolve("cupsGetNamedDest"));
+    const auto copyDestInfo = CopyDestInfo(cups.resolve("cupsCopyDestInfo"));
+    const auto findSupported = FindDestSupported(cups.resolve("cupsFindDestSupported"));
+    const auto getRange = GetRange(cups.resolve("ippGetRange"));
+    const auto freeDestInfo = FreeDestInfo(cups.resolve("cupsFreeDestInfo"));
+    const auto freeDests = FreeDests(cups.resolve("cupsFreeDests"));
+    if (!getNamedDest || !copyDestInfo || !findSupported || !getRange || !freeDestInfo ||
+        !freeDests)
+        return fallback;
+    void* dest = getNamedDest(nullptr, name.toUtf8().constData(), nullptr);
+    if (!dest)
+        return fallback;
+    int result = fallback;
+    if (void* info = copyDestInfo(nullptr, dest)) {
+        // "copies-supported" is the range 1..maximum.
+        if (void* range = findSupported(nullptr, dest, info, "copies")) {
+            int upper = 0;
+            getRange(range, 0, &upper);
+            if (upper >= 1)
+                result = upper;
+        }
+        freeDestInfo(info);
+    }
+    freeDests(1, dest);
+    return result;
 }
 
 } // namespace
@@ -191,6 +238,25 @@ void TPrinter::SetCopies(int Value) {
     mode.Fields |= TDeviceMode::DM_COPIES;
 }
 
+int TPrinter::MaxCopies() const {
+    if (isPdf())
+        return kPdfMaxCopies;
+    return systemMaxCopies(const_cast<TPrinter*>(this)->DevMode().DeviceName, kPdfMaxCopies);
+}
+
+QRect TPrinter::SheetRect(int Width, int Height) const {
+    if (!isPdf())
+        return QRect(0, 0, PageWidth(), PageHeight());
+    const std::int64_t dpi = GetDeviceCaps(LOGPIXELSX);
+    const std::int64_t screen = ScreenDeviceCaps(LOGPIXELSX);
+    return QRect(0, 0, int(std::clamp<std::int64_t>(Width * dpi / screen, 0, INT_MAX)),
+                 int(std::clamp<std::int64_t>(Height * dpi / screen, 0, INT_MAX)));
+}
+
+QString TPrinter::outputFileName() const {
+    return m_outputFileName.isEmpty() ? PdfFileName() : m_outputFileName;
+}
+
 QString TPrinter::PdfFileName() {
     if (pdfFileName().isEmpty())
         return QDir::temp().filePath(QStringLiteral("kwreport-print.pdf"));
@@ -229,9 +295,8 @@ void TPrinter::applyDevMode() const {
                            mode.Orientation == TDeviceMode::DMORIENT_LANDSCAPE;
     const QPageSize pageSize(QSizeF(tenths.width() / 10.0, tenths.height() / 10.0),
                              QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
-    const double border = isPdf() ? kPdfBorder * 25.4 / kPdfDpi : 0.0;
     QPageLayout layout(pageSize, landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                       QMarginsF(border, border, border, border), QPageLayout::Millimeter);
+                       QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
     if (!isPdf()) {
         const QMarginsF minimum = layout.minimumMargins();
         layout.setMargins(minimum);
@@ -342,8 +407,10 @@ void TPrinter::BeginDoc() {
     applyDevMode();
     QPrinter& p = *d->printer;
     p.setDocName(m_title);
-    if (isPdf())
-        p.setOutputFileName(PdfFileName());
+    if (isPdf()) {
+        p.setOutputFileName(outputFileName());
+        p.setCreator(m_documentInfo.Creator);
+    }
     d->painter = std::make_unique<QPainter>();
     if (!d->painter->begin(&p)) {
         d->painter.reset();
@@ -372,6 +439,17 @@ void TPrinter::EndDoc() {
     d->painter->end();
     d->painter.reset();
     m_printing = false;
+    if (isPdf()) {
+        TPdfDocumentInfo info = m_documentInfo;
+        info.Title = m_title;
+        if (info.Producer.isEmpty())
+            info.Producer = PdfProducer();
+        try {
+            WritePdfDocumentInfo(outputFileName(), info);
+        } catch (const Exception& e) {
+            throw EPrinter(e.Message());
+        }
+    }
 }
 
 void TPrinter::Abort() {
@@ -383,7 +461,7 @@ void TPrinter::Abort() {
         d->painter->end();
     d->painter.reset();
     if (isPdf())
-        QFile::remove(PdfFileName());
+        QFile::remove(outputFileName());
     m_printing = false;
     m_aborted = true;
 }

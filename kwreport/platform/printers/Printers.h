@@ -2,6 +2,7 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/graphics/Canvas.h"
+#include "platform/printers/PdfFile.h"
 
 #include <QSizeF>
 #include <QString>
@@ -91,11 +92,28 @@ public:
     void SetTitle(const QString& Value) { m_title = Value; }
     int Copies() const;
     void SetCopies(int Value);
+    // The largest number of copies the selected printer takes for one job: what CUPS
+    // reports for a system printer, 9,999 for the "PDF file" printer.
+    int MaxCopies() const;
+
+    // The document properties of the next job; the "PDF file" printer writes them, with the
+    // job's title, into the file's information dictionary.
+    void SetDocumentInfo(const TPdfDocumentInfo& Info) { m_documentInfo = Info; }
+    const TPdfDocumentInfo& DocumentInfo() const { return m_documentInfo; }
+
+    // True when the selected printer is the "PDF file" printer.
+    bool IsPdfFile() const { return isPdf(); }
+    // Where a page picture of Width x Height screen pixels goes on the sheet, in device
+    // pixels: a PDF file has no unprintable border and takes the page at its own size; a
+    // real printer gets it stretched over its printable area.
+    QRect SheetRect(int Width, int Height) const;
 
     // The file the "PDF file" printer writes (set by the application; a file in the
     // temporary folder until then).
     static QString PdfFileName();
     static void SetPdfFileName(const QString& FileName);
+    // A file for this printer object's "PDF file" jobs alone; empty: PdfFileName().
+    void SetOutputFileName(const QString& FileName) { m_outputFileName = FileName; }
 
     void BeginDoc();
     void NewPage();
@@ -121,7 +139,10 @@ private:
     void applyDevMode() const;
     bool isPdf() const;
     int m_index = -1;
+    QString outputFileName() const;
     QString m_title;
+    QString m_outputFileName;
+    TPdfDocumentInfo m_documentInfo;
     bool m_printing = false;
     bool m_aborted = false;
     int m_page = 0;
