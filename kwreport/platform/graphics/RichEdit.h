@@ -23,7 +23,10 @@ int MeasureRichText(QTextDocument& document, int width);
 // text records (one per run of one font on one line) and pictures. Only whole lines are
 // drawn. Returns the document y reached: the height of the document when everything was
 // drawn, otherwise the top of the first line that did not fit, so that the rest continues
-// from there in another rectangle.
-int DrawRichText(TCanvas& canvas, QTextDocument& document, const QRect& rect, int startY = 0);
+// from there in another rectangle. When not even the first line fits, nothing is drawn
+// and startY comes back, unless atLeastOneLine asks for that line anyway (clipped), which
+// a caller on an empty page uses so that the text always moves on.
+int DrawRichText(TCanvas& canvas, QTextDocument& document, const QRect& rect, int startY = 0,
+                 bool atLeastOneLine = false);
 
 } // namespace kw
