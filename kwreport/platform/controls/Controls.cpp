@@ -17,7 +17,12 @@ QFont toQFont(const TFont& font) {
 TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {}
 
 TControl::~TControl() {
+    DestroyWidget();
+}
+
+void TControl::DestroyWidget() {
     delete m_widget.data();
+    m_widget = nullptr;
 }
 
 void TControl::SetWidget(QWidget* Widget) {

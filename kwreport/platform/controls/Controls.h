@@ -114,6 +114,9 @@ public:
 protected:
     // Descendants create their widget in their constructor and hand it over here.
     void SetWidget(QWidget* Widget);
+    // Frees the widget; descendants call it first in their destructors, so the widget
+    // never calls back into a half-destroyed control.
+    void DestroyWidget();
 
 private:
     QPointer<QWidget> m_widget;

@@ -195,6 +195,7 @@ public:
 
 private:
     friend class TDBGrid;
+    friend class DBGridView;
     void add(const TBookmark& Bookmark);
     void remove(const TBookmark& Bookmark);
 
@@ -278,6 +279,9 @@ private:
     void layoutChanged();
     void dataChanged();
     void applyOptions();
+    void applyColumnWidths();
+    void syncCurrentRow();
+    void selectionToView();
 
     TDBGridColumns* m_columns;
     TFont* m_titleFont;
@@ -290,6 +294,7 @@ private:
     int m_defaultRowHeight = 18;
     int m_frozenCols = 0;
     bool m_readOnly = false;
+    bool m_applyingLayout = false;
 };
 
 } // namespace kw

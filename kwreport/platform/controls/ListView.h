@@ -86,6 +86,7 @@ public:
 private:
     friend class TListItems;
     friend class ListViewModel;
+    friend class ListViewWidget;
     TListItems* m_owner;
     QString m_caption;
     TStringList m_subItems;
