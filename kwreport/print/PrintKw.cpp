@@ -328,24 +328,32 @@ void TKwPrintBaseComponent::ClearPages() {
     m_pages.Clear();
 }
 
-int TKwPrintBaseComponent::GetBarCount() const {
-    if (m_twoPass && m_passNo > 1)
-        return m_firstPassBarCount;
+int TKwPrintBaseComponent::storeBarCount() const {
     int highest = -1;
     for (const auto& page : m_pages)
         highest = std::max(highest, page->BarIndex);
     return highest + 1;
 }
 
-int TKwPrintBaseComponent::GetPageCount() const {
-    if (m_twoPass && m_passNo > 1)
-        return m_firstPassPageCount;
-    if (GetBarCount() == 0)
+int TKwPrintBaseComponent::storePageCount() const {
+    if (storeBarCount() == 0)
         return m_pages.Count() + 1;
     int highest = -1;
     for (const auto& page : m_pages)
         highest = std::max(highest, page->PageIndex);
     return highest + 1;
+}
+
+int TKwPrintBaseComponent::GetBarCount() const {
+    if (m_twoPass && m_passNo > 1)
+        return m_firstPassBarCount;
+    return storeBarCount();
+}
+
+int TKwPrintBaseComponent::GetPageCount() const {
+    if (m_twoPass && m_passNo > 1)
+        return m_firstPassPageCount;
+    return storePageCount();
 }
 
 TPageInfo* TKwPrintBaseComponent::FindPage(int PageIndex, int BarIndex) const {
@@ -503,12 +511,19 @@ void TKwPrintBaseComponent::Prepare() {
     PrepareScope scope(*this);
     scope.begin(true);
     Generate();
-    if (m_twoPass) {
+    // A cancelled pass leaves a complete, shorter document: no second pass after a
+    // cancelled first one, and after a cancelled second pass the counts are the pages
+    // it made, not the first pass's totals.
+    if (m_twoPass && !ProgressCancelled()) {
         m_firstPassBarCount = GetBarCount();
         m_firstPassPageCount = GetPageCount();
         m_passNo = 2;
         scope.begin(false);
         Generate();
+        if (ProgressCancelled()) {
+            m_firstPassBarCount = storeBarCount();
+            m_firstPassPageCount = storePageCount();
+        }
     }
 }
 

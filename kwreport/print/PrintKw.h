@@ -257,6 +257,9 @@ private:
     friend class PrintScope;
 
     void endRecording();
+    // The counts the pages of the store give, whatever pass made them.
+    int storePageCount() const;
+    int storeBarCount() const;
     QString progressCaption() const;
     PrintSetupSource setupSource() const;
     void printPages(const QStringList& PageList, int Copies, bool Collate);

@@ -7,6 +7,7 @@
 
 #include "platform/graphics/Metafile.h"
 
+#include <QBuffer>
 #include <QGuiApplication>
 #include <QStringList>
 
@@ -177,6 +178,81 @@ TEST_F(PrintComponentTest, TwoPassesKnowThePageCountFromTheFirstPage) {
     EXPECT_EQ(report.seenPageCounts, std::vector<int>(7, 4));
     EXPECT_EQ(log.entries.count(QStringLiteral("BeginDoc state=2 prepared=0")), 2);
     EXPECT_EQ(report.Pages().Count(), 7);
+}
+
+// Pages of two bars that stop when Cancel is pressed, as every Generate does; pressCancelAt
+// presses Cancel of the progress window when that page of that pass has been started.
+class CancellableComponent : public TKwPrintComponent {
+    Q_OBJECT
+public:
+    int pagesPerBar = 14;
+    int cancelPass = 0;
+    int cancelPage = 0; // 1-based, counted over both bars
+    int generated = 0;
+
+    void Generate() override {
+        TKwPrintComponent::Generate();
+        BeginDoc();
+        ++generated;
+        int started = 0;
+        for (int bar = 0; bar < 2; ++bar) {
+            for (int page = 0; page < pagesPerBar && !ProgressCancelled(); ++page) {
+                StartPage(bar > 0 && page == 0);
+                Canvas()->TextOut(100, CurrentY,
+                                  QStringLiteral("Page %1 of %2")
+                                      .arg(GetSysData(sdPageNo).integerValue())
+                                      .arg(GetSysData(sdPageCount).integerValue()));
+                if (PassNo() == cancelPass && ++started == cancelPage && ProgressWindow())
+                    ProgressWindow()->reject();
+            }
+        }
+        EndDoc();
+    }
+};
+
+TEST(PrintComponentCancel, ACancelledPassLeavesACompleteShorterDocument) {
+    struct Case {
+        int cancelPass;
+        int cancelPage;
+        int generated; // passes run
+        int pages;     // page count reported afterwards
+        int bars;      // bar count reported afterwards
+        int records;   // page records of the store
+    };
+    const Case cases[] = {
+        {0, 0, 2, 14, 2, 28},  // not cancelled
+        {1, 2, 1, 2, 1, 2},    // in the first pass: no second pass
+        {2, 3, 2, 3, 1, 3},    // early in the second pass
+        {2, 16, 2, 14, 2, 16}, // in the second bar of the second pass
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "cancel in pass " << c.cancelPass << " at page " << c.cancelPage);
+        CancellableComponent report;
+        report.SetTwoPass(true);
+        report.cancelPass = c.cancelPass;
+        report.cancelPage = c.cancelPage;
+        report.Prepare();
+        EXPECT_TRUE(report.Prepared());
+        EXPECT_EQ(report.generated, c.generated);
+        EXPECT_EQ(report.GetPageCount(), c.pages);
+        EXPECT_EQ(report.GetBarCount(), c.bars);
+        EXPECT_EQ(report.GetSysData(sdPageCount).integerValue(), c.pages);
+        EXPECT_EQ(report.Pages().Count(), c.records);
+
+        // A saved file holds the pages that were made, not the last one again for each page
+        // the first pass had.
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        report.SaveToStream(buffer);
+        buffer.close();
+        buffer.open(QIODevice::ReadOnly);
+        TKwPrintBaseComponent loaded;
+        loaded.LoadFromStream(buffer);
+        EXPECT_EQ(loaded.Pages().Count(), c.pages * c.bars);
+        EXPECT_EQ(loaded.GetPageCount(), c.pages);
+    }
 }
 
 TEST_F(PrintComponentTest, ProgressShowsPassPageAndBar) {
