@@ -122,6 +122,39 @@ TEST(RichTextDraw, ParagraphAlignmentAndIndents) {
     }
 }
 
+TEST(RichTextDraw, TabStopsPlaceTheTextAfterATab) {
+    const QRect rect(10, 10, 400, 100);
+    struct Case {
+        const char* rtf;
+        const char16_t* word;
+        int left;  // expected left edge of word, or -1
+        int right; // expected right edge of word, or -1
+    };
+    const Case cases[] = {
+        {R"(\tx2880 a\tab Word)", u"Word", 10 + 192, -1},
+        {R"(\tqr\tx4320 a\tab Word)", u"Word", -1, 10 + 288},
+        {R"(\tqc\tx2880 a\tab Word)", u"Word", -1, -1},
+        {R"(\li720\fi-360 \bullet\tab Word)", u"Word", 10 + 48, -1},
+        {R"(\li720\fi-360 \bullet\tab Word)", u"\u2022", 10 + 24, -1},
+        {R"(\li1440\tx2880 a\tab Word)", u"Word", 10 + 192, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rtf);
+        QTextDocument document;
+        read(document, QByteArray("{\\rtf1{\\fonttbl{\\f0 Arial;}}\\f0 ") + c.rtf + "}");
+        const PageContent page = drawRichPage(document, rect);
+        const PageText* t = page.find(QString::fromUtf16(c.word));
+        ASSERT_TRUE(t) << page.words().toStdString();
+        if (c.left >= 0) {
+            EXPECT_EQ(t->pos.x(), c.left);
+        } else if (c.right >= 0) {
+            EXPECT_NEAR(t->right(), c.right, 1);
+        } else { // centred on the stop
+            EXPECT_NEAR(t->pos.x() + t->width / 2.0, 10 + 192, 1);
+        }
+    }
+}
+
 TEST(RichTextDraw, JustifiedLinesReachTheRightEdgeButTheLastLineDoesNot) {
     QTextDocument document;
     read(document, "{\\rtf1{\\fonttbl{\\f0 Arial;}}\\f0\\qj " + kLongParagraph + "}");

@@ -706,8 +706,24 @@ QTextBlockFormat RtfReader::blockFormat() const {
         else
             format.setLineHeight(twipsToPixels(-para.lineSpacing), QTextBlockFormat::FixedHeight);
     }
-    if (!para.tabs.isEmpty())
-        format.setTabPositions(para.tabs);
+    // Stops are measured from the margin; the layout measures them from where the first
+    // line starts. A hanging first line has a stop at the paragraph's indent, where a
+    // list's text starts.
+    const int firstLine = twipsToPixels(para.leftIndent + para.firstIndent);
+    QList<QTextOption::Tab> tabs;
+    if (para.firstIndent < 0 && para.leftIndent > 0)
+        tabs.append(QTextOption::Tab(-twipsToPixels(para.firstIndent), QTextOption::LeftTab));
+    QList<QTextOption::Tab> stops = para.tabs;
+    std::sort(stops.begin(), stops.end(), [](const QTextOption::Tab& a, const QTextOption::Tab& b) {
+        return a.position < b.position;
+    });
+    for (QTextOption::Tab tab : stops) {
+        tab.position -= firstLine;
+        if (tab.position > (tabs.isEmpty() ? 0 : tabs.last().position))
+            tabs.append(tab);
+    }
+    if (!tabs.isEmpty())
+        format.setTabPositions(tabs);
     return format;
 }
 
