@@ -6,6 +6,8 @@
 
 #include <QString>
 
+class QMenu;
+
 #include <vector>
 
 namespace kw {
@@ -117,6 +119,12 @@ public:
     // The dimension whose label or name is at a cell, -1 when none.
     int DimensionAt(int ACol, int ARow) const;
 
+    // The context menu of a cell (data coordinates) with cgPivotable: swap the axes, move
+    // or hide the dimension under the cell, show a hidden one, pick the summary, totals on
+    // or off. nullptr when the grid is not pivotable or has no active cube. The caller
+    // owns the menu.
+    QMenu* CreatePivotMenu(int ACol, int ARow, QWidget* Parent = nullptr);
+
     // The "Total" text of total labels.
     static QString TotalCaption();
 
@@ -145,6 +153,7 @@ private:
     int m_defaultRowHeight = 20;
     int m_gridLineWidth = 1;
     bool m_totals = true;
+    bool m_applying = false;
     std::vector<int> m_colWidths; // user-set widths, -1 for the default
     DecisionGridModel* m_model = nullptr;
     DecisionGridView* m_view = nullptr;

@@ -355,8 +355,7 @@ int TListView::SelCount() const {
 
 void TListView::FontChanged() {
     TCustomControl::FontChanged();
-    if (m_model && Widget())
-        m_model->reset();
+    itemsChanged();
 }
 
 void TListView::ColorChanged() {

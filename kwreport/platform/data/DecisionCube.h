@@ -8,7 +8,6 @@
 #include <QObject>
 
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 namespace kw {
@@ -212,7 +211,11 @@ private:
     std::vector<TCubeDim*> m_summaries;
     std::vector<bool> m_summaryIsCurrency;
     std::vector<bool> m_summaryPreCounted;
-    std::vector<std::vector<Variant>> m_values; // per dimension, sorted
+    struct DimValue {
+        Variant value;
+        QString text;
+    };
+    std::vector<std::vector<DimValue>> m_values; // per dimension, sorted
     std::vector<Cell> m_cells;
     int m_recordCount = 0;
 };
