@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
 #include <memory>
 
 namespace kw {
@@ -302,10 +303,88 @@ void TfrmPrintSetup::ApplyTexts() {
     cbSeparateFile->setText(LoadLangString(l, 2163));
     btnOk->setText(LoadLangString(l, 1103));
     btnCancel->setText(LoadLangString(l, 1104));
-    for (QLabel* label : {lblExportType, lblFileName, lblCopy})
-        label->adjustSize();
     if (cbExportType->count() > 0)
         cbExportType->setItemText(0, LoadLangString(l, 2164));
+    LayOutControls();
+}
+
+void TfrmPrintSetup::LayOutControls() {
+    constexpr int Gap = 4; // between a label and its field
+    const auto wide = [](const QWidget* w, int minimum) {
+        return std::max(minimum, w->sizeHint().width());
+    };
+    const auto high = [](const QWidget* w, int minimum) {
+        return std::max(minimum, w->sizeHint().height());
+    };
+
+    // Export panel: the fields start after the longer of their labels.
+    for (QLabel* label : {lblExportType, lblFileName, lblCopy})
+        label->adjustSize();
+    const int fieldX =
+        std::max({75, 3 + lblExportType->width() + Gap, 3 + lblFileName->width() + Gap});
+    const int separateWidth = wide(cbSeparateFile, 241);
+    int panelWidth = std::max({273, fieldX + 190 + 8, 24 + separateWidth + 8});
+
+    // Printer panel: the copies edit after its label, the property button after the edit.
+    const int copyX = std::max(64, 8 + lblCopy->width() + Gap);
+    const int printerWidth = wide(btnPrinter, 75);
+    const int collateWidth = wide(cbCollate, 97);
+    const int printerX = std::max(190, copyX + 40 + 2 * Gap);
+    panelWidth = std::max({panelWidth, printerX + printerWidth + 8, 24 + collateWidth + 8});
+
+    // Page range: the choices start below the group box's title.
+    QRadioButton* const radios[] = {rbAll, rbCurrent, rbEven, rbOdd, rbRange};
+    const int shift = std::max(0, gbPageRange->contentsRect().top() + 1 - 16);
+    int radioHeight = 17;
+    int radioWidth = 257;
+    for (QRadioButton* radio : radios) {
+        radioHeight = std::max(radioHeight, radio->sizeHint().height());
+        if (radio != rbRange)
+            radioWidth = std::max(radioWidth, radio->sizeHint().width());
+    }
+    const int step = std::max(16, radioHeight - 1);
+    const int rangeWidth = wide(rbRange, 72);
+    const int pagesX = std::max(82, 8 + rangeWidth + 2);
+    panelWidth = std::max(
+        {panelWidth, 8 + radioWidth + 8, pagesX + 183 + 8, gbPageRange->minimumSizeHint().width()});
+
+    // Every part takes the common width.
+    pnlExport->setGeometry(8, 8, panelWidth, 85);
+    lblExportType->move(3, 12);
+    cbExportType->setGeometry(fieldX, 8, panelWidth - 8 - fieldX, 24);
+    lblFileName->move(3, 40);
+    edFileName->setGeometry(fieldX, 36, panelWidth - 8 - fieldX, 21);
+    pnlFileName->setGeometry(panelWidth - 29, 38, 19, 17);
+    cbSeparateFile->setGeometry(24, 62, separateWidth, high(cbSeparateFile, 17));
+
+    pnlPrinter->setGeometry(8, 8, panelWidth, 85);
+    cbPrinterName->setGeometry(8, 8, panelWidth - 16, 22);
+    btnPrinter->setGeometry(panelWidth - 8 - printerWidth, 34, printerWidth, high(btnPrinter, 25));
+    lblCopy->move(8, 41);
+    edCopy->setGeometry(copyX, 38, 40, 21);
+    cbCollate->setGeometry(24, 62, collateWidth, high(cbCollate, 17));
+
+    int y = 16 + shift;
+    for (QRadioButton* radio : radios) {
+        radio->setGeometry(8, y, radio == rbRange ? rangeWidth : panelWidth - 16, radioHeight);
+        y += step;
+    }
+    const int rangeY = rbRange->y();
+    edPages->setGeometry(pagesX, rangeY - 2, panelWidth - 8 - pagesX, 21);
+    const int promptY = std::max(100 + shift, edPages->geometry().bottom() + 2);
+    const int promptWidth = panelWidth - 16;
+    const int promptHeight = std::max(50, lblPrompt->heightForWidth(promptWidth));
+    lblPrompt->setGeometry(8, promptY, promptWidth, promptHeight);
+    const int groupHeight = std::max(153, promptY + promptHeight + 3);
+    gbPageRange->setGeometry(8, 100, panelWidth, groupHeight);
+
+    // The buttons to the right, as wide as the wider of their texts.
+    const int buttonWidth = std::max(wide(btnOk, 70), wide(btnCancel, 70));
+    const int buttonX = 8 + panelWidth + 19;
+    btnOk->setGeometry(buttonX, 16, buttonWidth, high(btnOk, 25));
+    btnCancel->setGeometry(buttonX, btnOk->geometry().bottom() + 3, buttonWidth,
+                           high(btnCancel, 25));
+    setFixedSize(std::max(376, buttonX + buttonWidth + 6), std::max(258, 100 + groupHeight + 5));
 }
 
 void TfrmPrintSetup::FillPrinters() {

@@ -134,6 +134,9 @@ protected:
 private:
     void FillPrinters();
     void SelectCurrentPrinter();
+    // Places the controls: the stated places and sizes are the minimum, labels, check
+    // boxes, radio buttons and buttons grow to their texts and the dialog with them.
+    void LayOutControls();
     void ShowError(const QString& Message);
 
     TPrintSetupMode m_mode;

@@ -6,6 +6,7 @@
 #include "platform/printers/Printers.h"
 #include "widgets/KwNumEd.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -36,7 +37,10 @@ TfrmPrintSetup& setupOf(QDialog& dialog) {
 
 TEST_F(PrintSetup, ControlsHaveTheirNamesPlacesAndInitialState) {
     TfrmPrintSetup dialog(TPrintSetupMode::Printer, lnEnglish);
-    EXPECT_EQ(dialog.size(), QSize(376, 258));
+    // The stated places and sizes are the minimum: controls grow to their texts at the
+    // fonts this platform has, and move right or down to make room.
+    EXPECT_GE(dialog.width(), 376);
+    EXPECT_GE(dialog.height(), 258);
     EXPECT_EQ(dialog.font().pixelSize(), 11);
     struct Place {
         const char* name;
@@ -64,12 +68,23 @@ TEST_F(PrintSetup, ControlsHaveTheirNamesPlacesAndInitialState) {
         auto* widget = dialog.findChild<QWidget*>(QLatin1String(p.name));
         ASSERT_NE(widget, nullptr);
         EXPECT_EQ(widget->parentWidget(), p.parent);
-        EXPECT_EQ(widget->geometry(), p.rect);
+        EXPECT_GE(widget->x(), p.rect.x());
+        EXPECT_GE(widget->y(), p.rect.y());
+        EXPECT_GE(widget->width(), p.rect.width());
+        EXPECT_GE(widget->height(), p.rect.height());
     }
+    // The panels share their place; the choices are stacked 16 pixels apart at least.
+    EXPECT_EQ(dialog.pnlExport->geometry(), dialog.pnlPrinter->geometry());
+    EXPECT_EQ(dialog.pnlExport->pos(), QPoint(8, 8));
+    EXPECT_EQ(dialog.gbPageRange->pos(), QPoint(8, 100));
     const QRadioButton* radios[] = {dialog.rbAll, dialog.rbCurrent, dialog.rbEven, dialog.rbOdd,
                                     dialog.rbRange};
-    for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(radios[i]->pos(), QPoint(8, 16 + 16 * i));
+    EXPECT_EQ(radios[0]->x(), 8);
+    EXPECT_GE(radios[0]->y(), 16);
+    for (int i = 1; i < 5; ++i) {
+        EXPECT_EQ(radios[i]->x(), 8);
+        EXPECT_GE(radios[i]->y() - radios[i - 1]->y(), 16);
+    }
     EXPECT_TRUE(dialog.rbAll->isChecked());
     EXPECT_EQ(dialog.edFileName->text(), "REPORT");
     EXPECT_EQ(dialog.pnlFileName->text(), "...");
@@ -139,6 +154,55 @@ TEST_F(PrintSetup, TextsFollowTheLanguageAndTheMode) {
     TfrmPrintSetup english(TPrintSetupMode::Printer, lnEnglish);
     EXPECT_EQ(english.lblPrompt->text(), "Enter page numbers and/or page ranges separated by "
                                          "commas. \nFor example, 1,3,5-12.");
+}
+
+// In every language and mode, at the fonts this platform has: no text is wider than its
+// control, controls side by side keep apart, the choices start below the group box title
+// and everything lies inside its parent.
+TEST_F(PrintSetup, EveryTextFitsItsControlInEveryLanguage) {
+    for (int language = lnEnglish; language <= lnSpanish; ++language) {
+        for (const TPrintSetupMode mode : {TPrintSetupMode::Printer, TPrintSetupMode::Export}) {
+            SCOPED_TRACE(std::to_string(language) +
+                         (mode == TPrintSetupMode::Printer ? " printer" : " export"));
+            TfrmPrintSetup dialog(mode, TKwRLangID(language));
+            if (mode == TPrintSetupMode::Export)
+                dialog.FillExportTypes();
+            dialog.show();
+            for (QWidget* w : dialog.findChildren<QWidget*>()) {
+                if (!w->isVisibleTo(&dialog) || w->objectName().isEmpty())
+                    continue;
+                SCOPED_TRACE(w->objectName().toStdString());
+                auto* label = qobject_cast<QLabel*>(w);
+                if (label && label->wordWrap()) {
+                    EXPECT_LE(label->heightForWidth(label->width()), label->height());
+                } else if (label || qobject_cast<QAbstractButton*>(w)) {
+                    EXPECT_LE(w->sizeHint().width(), w->width());
+                    EXPECT_LE(w->sizeHint().height(), w->height());
+                }
+                if (auto* box = qobject_cast<QGroupBox*>(w))
+                    EXPECT_LE(box->minimumSizeHint().width(), box->width());
+                EXPECT_TRUE(w->parentWidget()->rect().contains(w->geometry()))
+                    << w->parentWidget()->objectName().toStdString();
+            }
+            // Neighbours on one line.
+            const std::pair<QWidget*, QWidget*> sideBySide[] = {
+                {dialog.lblExportType, dialog.cbExportType},
+                {dialog.lblFileName, dialog.edFileName},
+                {dialog.lblCopy, dialog.edCopy},
+                {dialog.edCopy, dialog.btnPrinter},
+                {dialog.rbRange, dialog.edPages},
+                {dialog.pnlPrinter, dialog.btnOk},
+                {dialog.gbPageRange, dialog.btnCancel},
+            };
+            for (const auto& [left, right] : sideBySide)
+                EXPECT_LT(left->geometry().right(), right->geometry().left())
+                    << left->objectName().toStdString() << " / "
+                    << right->objectName().toStdString();
+            EXPECT_GE(dialog.rbAll->y(), dialog.gbPageRange->contentsRect().top());
+            EXPECT_GT(dialog.lblPrompt->y(), dialog.edPages->geometry().bottom());
+            EXPECT_LT(dialog.btnOk->geometry().bottom(), dialog.btnCancel->y());
+        }
+    }
 }
 
 TEST_F(PrintSetup, EachRangeChoiceGivesItsPageList) {
