@@ -179,8 +179,9 @@ TEST_F(PrintSetup, EveryTextFitsItsControlInEveryLanguage) {
                     EXPECT_LE(w->sizeHint().width(), w->width());
                     EXPECT_LE(w->sizeHint().height(), w->height());
                 }
-                if (auto* box = qobject_cast<QGroupBox*>(w))
+                if (auto* box = qobject_cast<QGroupBox*>(w)) {
                     EXPECT_LE(box->minimumSizeHint().width(), box->width());
+                }
                 EXPECT_TRUE(w->parentWidget()->rect().contains(w->geometry()))
                     << w->parentWidget()->objectName().toStdString();
             }
