@@ -2,6 +2,8 @@
 
 #include "GridView_p.h"
 
+#include "platform/graphics/Gdi.h"
+
 #include <QAbstractTableModel>
 #include <QContextMenuEvent>
 #include <QHeaderView>
@@ -283,7 +285,20 @@ int TDecisionGrid::ColWidths(int Index) const {
         throw EInvalidGridOperation(QStringLiteral("Grid index out of range"));
     if (Index < int(m_colWidths.size()) && m_colWidths[std::size_t(Index)] >= 0)
         return m_colWidths[std::size_t(Index)];
-    return m_defaultColWidth;
+    const Layout l = layoutOf(this);
+    if (Index >= l.fixedCols)
+        return m_defaultColWidth;
+    // Label columns widen to their longest text, so names and labels are never cut.
+    int width = m_defaultColWidth;
+    const int col = Index - l.fixedCols;
+    for (int row = -l.fixedRows; row < l.rowCount - l.fixedRows; ++row) {
+        const QString text = Cells(col, row);
+        if (text.isEmpty())
+            continue;
+        const TFont* font = CellKindAt(col, row) == ckCaption ? m_captionFont : m_labelFont;
+        width = std::max(width, FontMetrics::of(font->GetLogFont()).textWidth(text) + 10);
+    }
+    return width;
 }
 
 void TDecisionGrid::SetColWidths(int Index, int Value) {
@@ -487,7 +502,7 @@ void TDecisionGrid::pivotChanged() {
     m_applying = true;
     const int cols = ColCount();
     for (int c = 0; c < cols; ++c)
-        m_view->setColumnWidth(c, m_defaultColWidth);
+        m_view->setColumnWidth(c, ColWidths(c));
     m_view->verticalHeader()->setDefaultSectionSize(m_defaultRowHeight);
     m_view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_applying = false;
@@ -498,6 +513,10 @@ void TDecisionGrid::appearanceChanged() {
         return;
     m_view->LineColor = toQColor(m_gridLineColor);
     m_view->LineWidth = m_gridLineWidth;
+    m_applying = true;
+    for (int c = 0; c < FixedCols(); ++c)
+        m_view->setColumnWidth(c, ColWidths(c));
+    m_applying = false;
     m_model->allChanged();
     m_view->viewport()->update();
 }

@@ -105,7 +105,8 @@ public:
     int RowCount() const;
     int FixedCols() const;
     int FixedRows() const;
-    // Widths and heights of grid columns and rows (0-based, label columns first); a
+    // Widths and heights of grid columns and rows (0-based, label columns first): value
+    // columns DefaultColWidth, label columns at least as wide as their longest text; a
     // column the user widened keeps its width until the pivot changes.
     int ColWidths(int Index) const;
     void SetColWidths(int Index, int Value);

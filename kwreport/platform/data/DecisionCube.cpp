@@ -94,19 +94,9 @@ bool isCurrencyType(TFieldType type) {
     return type == ftCurrency || type == ftBCD;
 }
 
-bool isNumericType(TFieldType type) {
-    switch (type) {
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD:
-    case ftAutoInc:
-        return true;
-    default:
-        return false;
-    }
+// Amounts are summed by default; whole numbers are usually keys and are grouped.
+bool isMeasureType(TFieldType type) {
+    return type == ftFloat || type == ftCurrency || type == ftBCD;
 }
 
 // A key that tells apart the distinct values of a dimension.
@@ -425,7 +415,7 @@ void TDecisionCube::build() {
             TDimensionType type = dimDimension;
             if (query)
                 type = query->FieldDimensionType(field->FieldName());
-            else if (isNumericType(field->DataType()) && field->DataType() != ftAutoInc)
+            else if (isMeasureType(field->DataType()))
                 type = dimSum;
             dim->SetDimensionType(type);
             if (type != dimDimension) {

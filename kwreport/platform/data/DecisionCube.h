@@ -151,7 +151,8 @@ public:
     TDataSet* DataSet() const { return m_dataSet; }
     void SetDataSet(TDataSet* Value);
     // When empty at activation it is filled from the data set's fields (a decision query
-    // tells dimensions from summaries; otherwise numbers are summed and the rest grouped).
+    // tells dimensions from summaries; otherwise real and currency fields are summed and the
+    // rest grouped).
     TCubeDims* DimensionMap() const { return m_dimensionMap; }
     void SetDimensionMap(TCubeDims* Value);
     // Only the first MaxDimensions active dimensions and MaxSummaries summaries are used.
