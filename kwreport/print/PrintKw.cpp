@@ -1,5 +1,6 @@
 #include "print/PrintKw.h"
 
+#include "platform/classes/ClassErrors.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Metafile.h"
 #include "platform/graphics/Screen.h"
@@ -718,10 +719,35 @@ TKwRCompositeReport::~TKwRCompositeReport() {
     ClearReports();
 }
 
+bool TKwRCompositeReport::Includes(const TKwPrintBaseComponent* Component) const {
+    // Depth first over the chained composites; a report chained twice is searched once.
+    std::vector<const TKwRCompositeReport*> pending{this};
+    std::vector<const TKwRCompositeReport*> searched;
+    while (!pending.empty()) {
+        const TKwRCompositeReport* composite = pending.back();
+        pending.pop_back();
+        if (std::find(searched.begin(), searched.end(), composite) != searched.end())
+            continue;
+        searched.push_back(composite);
+        for (const TKwPrintBaseComponent* report : composite->m_reports) {
+            if (report == Component)
+                return true;
+            if (const auto* chained = qobject_cast<const TKwRCompositeReport*>(report))
+                pending.push_back(chained);
+        }
+    }
+    return false;
+}
+
 void TKwRCompositeReport::AddReport(TKwPrintBaseComponent* Component) {
-    // Chaining the composite into itself would prepare it without end.
-    if (!Component || Component == this)
+    if (!Component)
         return;
+    // A composite that includes this one, directly or through others, would prepare
+    // without end.
+    const auto* composite = qobject_cast<const TKwRCompositeReport*>(Component);
+    if (Component == this || (composite && composite->Includes(this)))
+        throw EComponentError(QStringLiteral("Report \"%1\" cannot be added: it includes \"%2\"")
+                                  .arg(Component->Name(), Name()));
     m_reports.push_back(Component);
     Component->FreeNotification(this);
 }

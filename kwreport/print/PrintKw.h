@@ -314,7 +314,12 @@ public:
     ~TKwRCompositeReport() override;
 
     const std::vector<TKwPrintBaseComponent*>& Reports() const { return m_reports; }
+    // Chains a component. Raises EComponentError for the composite itself and for a
+    // composite that includes this one, directly or through others: the two would prepare
+    // each other without end.
     void AddReport(TKwPrintBaseComponent* Component);
+    // True when Component is chained here, directly or through chained composites.
+    bool Includes(const TKwPrintBaseComponent* Component) const;
     void ClearReports();
 
     void Generate() override;

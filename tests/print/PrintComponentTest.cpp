@@ -5,6 +5,7 @@
 #include "print/KwRTypes.h"
 #include "print/PrintKw.h"
 
+#include "platform/classes/ClassErrors.h"
 #include "platform/graphics/Metafile.h"
 
 #include <QBuffer>
@@ -424,6 +425,28 @@ TEST(CompositeReport, ChainsPagesAndKeepsThemWhenAChainedReportChangesOrDies) {
 
     composite.Prepare();
     EXPECT_EQ(placesOf(composite), QStringLiteral("0.0"));
+}
+
+TEST(CompositeReport, RefusesReportsThatWouldIncludeEachOther) {
+    PagesComponent pages;
+    TKwRCompositeReport a, b, c;
+    a.SetName(QStringLiteral("A"));
+    b.SetName(QStringLiteral("B"));
+    c.SetName(QStringLiteral("C"));
+    a.AddReport(&b);
+    b.AddReport(&c);
+    c.AddReport(&pages);
+    a.AddReport(&pages); // the same report twice in one chain is no cycle
+
+    for (auto [into, added] :
+         {std::pair{&a, &a}, std::pair{&b, &a}, std::pair{&c, &a}, std::pair{&c, &b}}) {
+        SCOPED_TRACE(into->Name().toStdString() + " <- " + added->Name().toStdString());
+        const std::size_t before = into->Reports().size();
+        EXPECT_THROW(into->AddReport(added), EComponentError);
+        EXPECT_EQ(into->Reports().size(), before);
+    }
+    a.Prepare();
+    EXPECT_EQ(placesOf(a), QStringLiteral("0.0 1.0"));
 }
 
 } // namespace
