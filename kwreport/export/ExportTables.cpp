@@ -1,0 +1,414 @@
+// The writers of the cell grid: CSV, HTML, and the row-and-cell walk with its XML, Excel,
+// Lotus 1-2-3 and Quattro Pro records.
+#include "export/ExportSupport_p.h"
+#include "export/KwRExprt.h"
+#include "platform/graphics/Gdi.h"
+
+namespace kw {
+
+using namespace exportsupport;
+
+namespace {
+
+constexpr char kCrLf[] = "\r\n";
+
+QByteArray csvField(const QString& text) {
+    // Only cells that would break the columns are quoted.
+    bool quote = false;
+    for (QChar ch : text)
+        if (ch == QLatin1Char(';') || ch == QLatin1Char('"') || ch == QLatin1Char('\r') ||
+            ch == QLatin1Char('\n')) {
+            quote = true;
+            break;
+        }
+    if (!quote)
+        return ToAnsi(text);
+    QString quoted = text;
+    quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
+    return '"' + ToAnsi(quoted) + '"';
+}
+
+} // namespace
+
+// --- CSV -----------------------------------------------------------------------------------
+
+void TKwRExportToCSV::SaveToFile(const QString& FileName) {
+    Arrange();
+    QByteArray out;
+    for (std::size_t i = 0; i < Items.size(); ++i) {
+        if (i > 0)
+            out += NewRow(*Items[i - 1], *Items[i]) ? kCrLf : ";";
+        out += csvField(Items[i]->Text);
+    }
+    ClearItems();
+    writeFile(FileName, out);
+}
+
+// --- HTML ----------------------------------------------------------------------------------
+
+namespace {
+
+QString htmlEscape(const QString& text) {
+    QString out;
+    out.reserve(text.size() + 8);
+    for (QChar ch : text) {
+        switch (ch.unicode()) {
+        case '"':
+            out += QLatin1String("&quot;");
+            break;
+        case '&':
+            out += QLatin1String("&amp;");
+            break;
+        case '\'':
+            out += QLatin1String("&apos;");
+            break;
+        case '<':
+            out += QLatin1String("&lt;");
+            break;
+        case '>':
+            out += QLatin1String("&gt;");
+            break;
+        case 0x2122:
+            out += QLatin1String("&trade;");
+            break;
+        case 0x00A9:
+            out += QLatin1String("&copy;");
+            break;
+        case 0x00B0:
+            out += QLatin1String("&deg;");
+            break;
+        case 0x00B1:
+            out += QLatin1String("&plusmn;");
+            break;
+        case 0x00B6:
+            out += QLatin1String("&para;");
+            break;
+        default:
+            out += ch;
+        }
+    }
+    return out;
+}
+
+// The font size attribute digit of a size in points; 0 for none.
+int htmlFontSize(int points) {
+    if (points >= 6 && points <= 7)
+        return 1;
+    if (points >= 8 && points <= 9)
+        return 2;
+    if (points >= 14 && points <= 17)
+        return 4;
+    if (points >= 18 && points <= 23)
+        return 5;
+    if (points >= 24 && points <= 35)
+        return 6;
+    return 0;
+}
+
+QString htmlFontWrap(const TFont& font, QString s) {
+    const TFontStyles style = font.Style();
+    if (style & fsUnderline)
+        s = QLatin1String("<u>") + s + QLatin1String("</u>");
+    if (style & fsItalic)
+        s = QLatin1String("<i>") + s + QLatin1String("</i>");
+    if (style & fsBold)
+        s = QLatin1String("<b>") + s + QLatin1String("</b>");
+    QString tag = QStringLiteral("<font ");
+    if (font.Name() != QLatin1String("MS Sans Serif"))
+        tag += QLatin1String("face=\"") + htmlEscape(font.Name()) + QLatin1String("\" ");
+    if (const int size = htmlFontSize(font.Size()))
+        tag += QLatin1String("size=") + QString::number(size);
+    const QString color = colorText(font.Color());
+    if (!color.isEmpty())
+        tag += QLatin1String(" color=\"#") + color + QLatin1String("\">");
+    else
+        tag += QLatin1Char('>');
+    return tag + s + QLatin1String("</font>");
+}
+
+} // namespace
+
+void TKwRExportToHTML::SaveToFile(const QString& FileName) {
+    Arrange();
+    const QByteArray acp = number(ansiCodePage());
+    QByteArray out;
+    out += "<html>\r\n<head>\r\n<meta http-equiv=\"Content-Type\"\r\n";
+    out += "content=\"text/html; charset=windows-" + acp + "\">\r\n";
+    out += "<meta name=\"GENERATOR\" content=\"" +
+           toAnsiWithReferences(htmlEscape(GetGeneratorText())) + "\">\r\n";
+    out += "<title>" + toAnsiWithReferences(htmlEscape(Title)) + "</title>\r\n";
+    out += "</head>\r\n\r\n";
+    const QString body = colorText(CurBkColor);
+    out += "<body ";
+    if (!body.isEmpty())
+        out += "bgcolor=\"#" + body.toLatin1() + '"';
+    out += ">\r\n<table border=1>\r\n";
+    const QByteArray align = CurAlignment == 1   ? QByteArray(" align=\"right\"")
+                             : CurAlignment == 2 ? QByteArray(" align=\"center\"")
+                                                 : QByteArray();
+    for (std::size_t i = 0; i < Items.size(); ++i) {
+        const TKwRERecord& cell = *Items[i];
+        if (i == 0 || NewRow(*Items[i - 1], cell)) {
+            if (i > 0)
+                out += "  </tr>\r\n";
+            out += "  <tr>\r\n";
+        }
+        out += "    <td ";
+        const QString color = colorText(cell.Color);
+        if (cell.Color != clWhite && !color.isEmpty())
+            out += "bgcolor=\"#" + color.toLatin1() + '"';
+        out += align;
+        out += '>';
+        const QString content =
+            cell.Text.trimmed().isEmpty() ? QStringLiteral("&nbsp;") : htmlEscape(cell.Text);
+        out += toAnsiWithReferences(htmlFontWrap(*cell.Font(), content));
+        out += "</td>\r\n";
+    }
+    out += "</table>\r\n</body>\r\n</html>\r\n";
+    ClearItems();
+    writeFile(FileName, out);
+}
+
+// --- the row-and-cell walk -----------------------------------------------------------------
+
+TKwRExportToSpreadsheet::TKwRExportToSpreadsheet() = default;
+TKwRExportToSpreadsheet::~TKwRExportToSpreadsheet() = default;
+
+void TKwRExportToSpreadsheet::WriteRecordHeader(std::uint16_t Code, std::uint16_t Length) {
+    WriteWord(Code);
+    WriteWord(Length);
+}
+
+void TKwRExportToSpreadsheet::WriteDimension(int, int) {}
+void TKwRExportToSpreadsheet::WriteCell(std::uint8_t, int, int, const QString&, std::uint8_t) {}
+
+void TKwRExportToSpreadsheet::WriteString(const QByteArray& Bytes) {
+    Stream += Bytes;
+}
+
+void TKwRExportToSpreadsheet::WriteWord(std::uint16_t Value) {
+    Stream += char(Value & 0xFF);
+    Stream += char(Value >> 8);
+}
+
+void TKwRExportToSpreadsheet::WriteByte(std::uint8_t Value) {
+    Stream += char(Value);
+}
+
+void TKwRExportToSpreadsheet::SaveToFile(const QString& FileName) {
+    Arrange();
+    Stream.clear();
+    BeginFile();
+    WriteDimension(RowCount(), ColCount());
+    int row = -1;
+    int col = 0;
+    std::size_t rowStart = 0;
+    for (std::size_t i = 0; i < Items.size(); ++i) {
+        const TKwRERecord& cell = *Items[i];
+        if (i == 0 || NewRow(*Items[rowStart], cell)) {
+            ++row;
+            col = 0;
+            rowStart = i;
+            if (row > 0)
+                EndRow();
+            BeginRow();
+        } else {
+            ++col;
+        }
+        if (!cell.Text.isEmpty())
+            WriteCell(ckLabel, row, col, cell.Text.left(255), CurAlignment);
+        else
+            WriteCell(ckBlank, row, col, QString(), 0);
+    }
+    if (row >= 0 && EndsLastRow())
+        EndRow();
+    EndFile();
+    ClearItems();
+    const QByteArray bytes = Stream;
+    Stream.clear();
+    writeFile(FileName, bytes);
+}
+
+// --- XML -----------------------------------------------------------------------------------
+
+namespace {
+
+QString xmlEscape(const QString& text) {
+    QString out;
+    out.reserve(text.size() + 8);
+    for (QChar ch : text) {
+        switch (ch.unicode()) {
+        case '"':
+            out += QLatin1String("&quot;");
+            break;
+        case '&':
+            out += QLatin1String("&amp;");
+            break;
+        case '\'':
+            out += QLatin1String("&apos;");
+            break;
+        case '<':
+            out += QLatin1String("&lt;");
+            break;
+        case '>':
+            out += QLatin1String("&gt;");
+            break;
+        case '\t':
+            out += QLatin1String("&#9;");
+            break;
+        case '\n':
+            out += QLatin1String("&#10;");
+            break;
+        case '\r':
+            out += QLatin1String("&#13;");
+            break;
+        default:
+            // Other control characters cannot appear in an XML document at all.
+            out += ch.unicode() < 0x20 || ch.unicode() == 0xFFFE || ch.unicode() == 0xFFFF
+                       ? QChar(u'?')
+                       : ch;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+void TKwRExportToXML::BeginFile() {
+    WriteString(
+        "<?xml version=\"1.0\" encoding=\"windows-" + number(ansiCodePage()) +
+        "\" standalone=\"yes\"?><!-- Generated by " +
+        toAnsiWithReferences(
+            QString(GetGeneratorText()).replace(QLatin1String("--"), QLatin1String("- -"))) +
+        "-->  \r\n<RECORDS>\r\n");
+}
+
+void TKwRExportToXML::EndFile() {
+    WriteString("</RECORDS>");
+}
+
+void TKwRExportToXML::BeginRow() {
+    WriteString("  <RECORD>\r\n    <ROW");
+}
+
+void TKwRExportToXML::EndRow() {
+    WriteString("\r\n    />\r\n  </RECORD>\r\n");
+}
+
+void TKwRExportToXML::WriteCell(std::uint8_t, int, int Col, const QString& Value, std::uint8_t) {
+    if (Value.isEmpty())
+        return;
+    // Each cell is an attribute named after its column.
+    WriteString("\r\n     COL" + number(Col + 1) + "=\"" + toAnsiWithReferences(xmlEscape(Value)) +
+                '"');
+}
+
+// --- Excel ---------------------------------------------------------------------------------
+
+namespace {
+
+std::uint8_t excelAlignment(std::uint8_t alignment) {
+    return alignment == 1 ? 3 : alignment == 2 ? 2 : 1;
+}
+
+char labelPrefix(std::uint8_t alignment) {
+    return alignment == 1 ? '"' : alignment == 2 ? '^' : '\'';
+}
+
+} // namespace
+
+void TKwRExportToExcel::BeginFile() {
+    WriteRecordHeader(0x0809, 6);
+    WriteWord(0x0000);
+    WriteWord(0x0010);
+    WriteWord(0x0000);
+    // Without the code page readers take 8-bit text for ASCII or their own code page.
+    WriteRecordHeader(0x0042, 2);
+    WriteWord(std::uint16_t(ansiCodePage()));
+}
+
+void TKwRExportToExcel::EndFile() {
+    WriteRecordHeader(0x000A, 0);
+}
+
+void TKwRExportToExcel::WriteDimension(int RowCount, int ColCount) {
+    WriteRecordHeader(0x0200, 10);
+    WriteWord(0);
+    WriteWord(std::uint16_t(RowCount));
+    WriteWord(0);
+    WriteWord(std::uint16_t(ColCount));
+    WriteWord(0);
+}
+
+void TKwRExportToExcel::WriteCell(std::uint8_t Kind, int Row, int Col, const QString& Value,
+                                  std::uint8_t Alignment) {
+    const std::uint8_t a = excelAlignment(Alignment);
+    if (Kind == ckLabel) {
+        const QByteArray text = ToAnsi(Value).left(255);
+        WriteRecordHeader(0x0004, std::uint16_t(8 + text.size()));
+        WriteWord(std::uint16_t(Row));
+        WriteWord(std::uint16_t(Col));
+        WriteByte(0);
+        WriteByte(0);
+        WriteByte(a);
+        WriteByte(std::uint8_t(text.size()));
+        WriteString(text);
+    } else {
+        WriteRecordHeader(0x0001, 7);
+        WriteWord(std::uint16_t(Row));
+        WriteWord(std::uint16_t(Col));
+        WriteByte(0);
+        WriteByte(0);
+        WriteByte(a);
+    }
+}
+
+// --- Lotus 1-2-3 and Quattro Pro -----------------------------------------------------------
+
+void TKwRExportToLotus::BeginFile() {
+    WriteRecordHeader(0x0000, 2);
+    WriteWord(VersionWord());
+}
+
+void TKwRExportToLotus::EndFile() {
+    WriteRecordHeader(0x0001, 0);
+}
+
+void TKwRExportToLotus::WriteDimension(int RowCount, int ColCount) {
+    WriteRecordHeader(0x0006, 8);
+    WriteWord(0);
+    WriteWord(0);
+    WriteWord(std::uint16_t(ColCount - 1));
+    WriteWord(std::uint16_t(RowCount - 1));
+}
+
+void TKwRExportToLotus::WriteCellPlace(bool Label, int Row, int Col) {
+    WriteByte(Label ? 0xF1 : 0x22);
+    WriteWord(std::uint16_t(Col));
+    WriteWord(std::uint16_t(Row));
+}
+
+void TKwRExportToQuattroPro::WriteCellPlace(bool, int Row, int Col) {
+    WriteByte(0x00);
+    WriteByte(std::uint8_t(Col & 0xFF));
+    WriteByte(0);
+    WriteWord(std::uint16_t(Row));
+}
+
+void TKwRExportToLotus::WriteCell(std::uint8_t Kind, int Row, int Col, const QString& Value,
+                                  std::uint8_t Alignment) {
+    if (Kind == ckLabel) {
+        // Worksheets of this family keep their text in the DOS code page.
+        const QByteArray text = toCodePage(Value, oemCodePage()).left(255);
+        WriteRecordHeader(0x000F, std::uint16_t(text.size() + 7));
+        WriteCellPlace(true, Row, Col);
+        WriteByte(std::uint8_t(labelPrefix(Alignment)));
+        WriteString(text);
+        WriteByte(0);
+    } else {
+        WriteRecordHeader(0x000C, 5);
+        WriteCellPlace(false, Row, Col);
+    }
+}
+
+} // namespace kw
