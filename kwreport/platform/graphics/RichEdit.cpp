@@ -149,6 +149,7 @@ private:
     void finish();
     int codePage() const;
     QTextCharFormat charFormat() const;
+    QTextCharFormat makeCharFormat(const CharState& chars) const;
     QTextBlockFormat blockFormat() const;
     LogFont logFont(const CharState& chars) const;
     void skipBinary(int count);
@@ -165,6 +166,8 @@ private:
     int m_fontNumber = 0;
     FontEntry m_font;
     QList<QColor> m_colors;
+    // Formats made so far; the tables they depend on clear them.
+    mutable std::vector<std::pair<CharState, QTextCharFormat>> m_formats;
     int m_red = -1, m_green = -1, m_blue = -1;
     int m_defaultFont = 0;
     int m_ansiCodePage = 1252;
@@ -267,6 +270,7 @@ void RtfReader::closeGroup() {
         // A font entry in a group of its own that ended without a semicolon.
         m_fonts.insert(m_fontNumber, m_font);
         m_font = FontEntry();
+        m_formats.clear();
     }
     if (dest == Destination::Picture && m_stack.size() == m_pictureDepth)
         finishPicture();
@@ -432,6 +436,7 @@ void RtfReader::controlWord(QByteArrayView word, bool hasParam, int param) {
     }
     if (word == "deff") {
         m_defaultFont = param;
+        m_formats.clear();
         return;
     }
     if (word == "uc") {
@@ -619,6 +624,7 @@ void RtfReader::text(QChar ch) {
         if (ch == QLatin1Char(';')) {
             m_font.name = m_font.name.trimmed();
             m_fonts.insert(m_fontNumber, m_font);
+            m_formats.clear();
             m_font = FontEntry();
         } else {
             m_font.name += ch;
@@ -632,6 +638,7 @@ void RtfReader::text(QChar ch) {
                     ? QColor()
                     : QColor(std::max(0, m_red), std::max(0, m_green), std::max(0, m_blue)));
             m_red = m_green = m_blue = -1;
+            m_formats.clear();
         }
         return;
     }
@@ -747,6 +754,17 @@ LogFont RtfReader::logFont(const CharState& chars) const {
 
 QTextCharFormat RtfReader::charFormat() const {
     const CharState& chars = state().chars;
+    // A document uses a handful of formats over and over.
+    for (const auto& [known, format] : m_formats)
+        if (known == chars)
+            return format;
+    if (m_formats.size() > 64)
+        m_formats.clear();
+    m_formats.emplace_back(chars, makeCharFormat(chars));
+    return m_formats.back().second;
+}
+
+QTextCharFormat RtfReader::makeCharFormat(const CharState& chars) const {
     const LogFont font = logFont(chars);
     QTextCharFormat format;
     format.setFont(FontMetrics::of(font).qfont(), QTextCharFormat::FontPropertiesAll);
@@ -855,12 +873,19 @@ void drawLine(TCanvas& canvas, const QTextBlock& block, const QTextLine& line, b
         if (blanks > 0 && extra > 0.5)
             perBlank = extra / blanks;
     }
+    // Blanks before each position of the line, for the share of the extra space.
+    std::vector<int> blanksBefore;
+    if (perBlank > 0) {
+        blanksBefore.resize(std::size_t(lineEnd - lineStart + 1));
+        for (int at = lineStart; at < lineEnd; ++at)
+            blanksBefore[std::size_t(at - lineStart + 1)] =
+                blanksBefore[std::size_t(at - lineStart)] +
+                (at < trimmedEnd && blockText[at] == QLatin1Char(' '));
+    }
     const auto xAt = [&](int at) {
         double x = origin.x() + line.cursorToX(at);
         if (perBlank > 0)
-            x += perBlank *
-                 int(std::count(blockText.begin() + lineStart,
-                                blockText.begin() + std::min(at, trimmedEnd), QLatin1Char(' ')));
+            x += perBlank * blanksBefore[std::size_t(at - lineStart)];
         return x;
     };
     std::vector<std::int32_t> dx;
@@ -910,8 +935,14 @@ void drawLine(TCanvas& canvas, const QTextBlock& block, const QTextLine& line, b
             if (textEnd > textStart) {
                 std::vector<double> xs;
                 xs.reserve(std::size_t(textEnd - textStart + 1));
-                for (int at = textStart; at <= textEnd; ++at)
-                    xs.push_back(xAt(at));
+                // The layout places the words; inside a word the font's advances follow.
+                for (int at = textStart; at <= textEnd; ++at) {
+                    const QChar previous = at > textStart ? blockText[at - 1] : QChar();
+                    const bool wordStep = at > textStart && at < textEnd && !previous.isSpace() &&
+                                          !previous.isSurrogate() && !blockText[at].isSpace();
+                    xs.push_back(wordStep ? xs.back() + metrics.advance(previous.unicode())
+                                          : xAt(at));
+                }
                 const int x = int(std::lround(xs.front()));
                 if (filled) {
                     canvas.Brush()->SetColor(colorOf(format.background().color()));

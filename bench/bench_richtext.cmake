@@ -1,0 +1,1 @@
+kw_add_benchmark(bench_richtext LIBS kw_platform_graphics)
