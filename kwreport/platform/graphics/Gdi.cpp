@@ -228,22 +228,66 @@ int codePageOfCharset(int charSet) {
     case OEM_CHARSET:
         return 437;
     default:
-        return g_ansiCodePage;
+        return ansiCodePage();
     }
+}
+
+int charsetOfCodePage(int codePage) {
+    for (const int charSet :
+         {int(ANSI_CHARSET), int(RUSSIAN_CHARSET), int(EASTEUROPE_CHARSET), int(GREEK_CHARSET),
+          int(TURKISH_CHARSET), 177, 178, int(BALTIC_CHARSET), 163, 222, 128, 134, 129, 136})
+        if (codePageOfCharset(charSet) == codePage)
+            return charSet;
+    return DEFAULT_CHARSET;
 }
 
 QByteArray encodeCodePage(QStringView text, int codePage, bool* lossless) {
     QStringEncoder encoder(codecName(codePage).constData());
     if (!encoder.isValid()) {
+        // No converter: ASCII stays, everything else is unknown.
+        QByteArray bytes;
+        bytes.reserve(text.size());
+        bool all = true;
+        for (const char32_t c : text.toUcs4()) {
+            all = all && c < 0x80;
+            bytes.append(c < 0x80 ? char(c) : '?');
+        }
         if (lossless)
-            *lossless = false;
-        return text.toLatin1();
+            *lossless = all;
+        return bytes;
     }
     QByteArray bytes = encoder.encode(text);
-    if (lossless) {
-        *lossless = !encoder.hasError() && decodeCodePage(bytes, codePage) == text;
+    if (!encoder.hasError() && decodeCodePage(bytes, codePage) == text) {
+        if (lossless)
+            *lossless = true;
+        return bytes;
+    }
+    // Character by character: what the code page cannot hold (or would only approximate)
+    // becomes "?", never the converter's substitute control character.
+    if (lossless)
+        *lossless = false;
+    QStringDecoder decoder(codecName(codePage).constData());
+    bytes.clear();
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype n =
+            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2
+                                                                                             : 1;
+        const QStringView one = text.mid(i, n);
+        QStringEncoder single(codecName(codePage).constData());
+        const QByteArray b = single.encode(one);
+        if (!single.hasError() && !b.isEmpty() && QString(decoder.decode(b)) == one)
+            bytes.append(b);
+        else
+            bytes.append('?');
+        i += n;
     }
     return bytes;
+}
+
+bool codePageHolds(int codePage, QStringView text) {
+    bool lossless = false;
+    encodeCodePage(text, codePage, &lossless);
+    return lossless;
 }
 
 QString decodeCodePage(const QByteArray& bytes, int codePage) {

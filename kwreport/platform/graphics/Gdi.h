@@ -242,9 +242,15 @@ private:
 
 // The code page of a LOGFONT character set (DEFAULT_CHARSET: the process's ANSI code page).
 int codePageOfCharset(int charSet);
+// The character set of a Windows code page (DEFAULT_CHARSET for one without its own).
+int charsetOfCodePage(int codePage);
 // Encodes or decodes text in a Windows code page (1250-1258, 866, 437, 874, 932, 936...).
+// A character the code page cannot hold is written as "?"; lossless tells whether there
+// was none.
 QByteArray encodeCodePage(QStringView text, int codePage, bool* lossless = nullptr);
 QString decodeCodePage(const QByteArray& bytes, int codePage);
+// True when the code page holds every character of the text.
+bool codePageHolds(int codePage, QStringView text);
 // The ANSI code page used for DEFAULT_CHARSET and 8-bit text records: the user's locale
 // decides (defaultAnsiCodePage) unless the application sets it.
 int ansiCodePage();

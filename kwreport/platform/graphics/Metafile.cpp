@@ -202,7 +202,7 @@ struct TMetafileCanvas::Recorder {
     LogFont font;
     const FontMetrics* metrics = nullptr; // of font
     std::uint32_t textAlign = 0;
-    bool alwaysAdvances = false;
+    bool alwaysAdvances = true;
 
     template <class T>
     struct Cached {
@@ -612,12 +612,17 @@ void TMetafileCanvas::devPolyline(const QPoint* Points, int Count) {
 void TMetafileCanvas::devExtTextOut(QPoint P, std::uint32_t Options, const QRect* Rect,
                                     QStringView Text, const std::int32_t* Dx) {
     Recorder& r = *m_rec;
+    // The canvas takes the device's own font for its default one; a picture has none of
+    // its own, so the first text in that font records it, or readers would use theirs.
+    if (r.curFont & STOCK_OBJECT_FLAG)
+        devSelectFont(selectedFont());
     if (!r.metrics)
         r.metrics = &FontMetrics::of(r.font);
     const FontMetrics& fm = *r.metrics;
     const auto n = std::uint32_t(Text.size());
-    // Advances are written where they differ from the font's own (tabs, justified or
-    // explicitly spaced text): readers lay out the others with the font as we did.
+    // Every text carries its advances, so that a reader with other fonts places each
+    // character where we did; unless asked otherwise, when only those that differ from
+    // the font's own (tabs, justified or explicitly spaced text) are written.
     const std::int32_t* advances = Dx;
     if (Dx && !r.alwaysAdvances) {
         if (naturalAdvances()) {

@@ -68,8 +68,9 @@ public:
 
     // Ends the recording and hands the picture to the metafile (once).
     void Finish();
-    // Text records carry per-character advances only where they differ from the font's
-    // own; with this set every text record carries them.
+    // Every text record carries its per-character advances (the default); with this
+    // cleared only those whose advances differ from the font's own carry them, and readers
+    // lay out the others with the fonts they have.
     void SetAlwaysWriteAdvances(bool Value);
     // Bytes recorded so far (the records after the header).
     qsizetype RecordedSize() const;

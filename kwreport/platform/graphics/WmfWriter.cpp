@@ -7,6 +7,7 @@
 #include <QtEndian>
 
 #include <cmath>
+#include <numbers>
 #include <unordered_map>
 
 namespace kw {
@@ -170,6 +171,10 @@ private:
         return slot;
     }
     int createFont(const LogFont& f, int charSet) {
+        // The default character set is written as the one of the code page its texts are
+        // written in, so that readers elsewhere decode them the same way.
+        if (charSet == DEFAULT_CHARSET)
+            charSet = charsetOfCodePage(ansiCodePage());
         const int slot = out.allocSlot();
         const double sy = std::sqrt(std::abs(map().determinant()));
         out.begin(META_CREATEFONTINDIRECT);
@@ -287,67 +292,156 @@ void EmfToWmf::points(std::uint16_t function, const EmfRecord& r, bool small) {
     out.end();
 }
 
+// The code pages a text falls back to, in this order, for characters its font's code page
+// cannot hold.
+constexpr int kFallbackCodePages[] = {1252, 1251, 1250, 1253, 1254, 1257, 1255, 1256, 1258, 874};
+
+// Splits a text into runs that each fit one code page: a run keeps going while its code
+// page holds the next character; a new run takes the font's code page when that holds the
+// character, else the first fallback that does. A character no code page holds stays in
+// the run it meets (and is written as "?").
+std::vector<std::pair<qsizetype, int>> codePageRuns(QStringView text, int fontCodePage) {
+    std::vector<std::pair<qsizetype, int>> runs; // start, code page
+    int current = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype n =
+            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2
+                                                                                             : 1;
+        const QStringView one = text.mid(i, n);
+        const bool ascii = n == 1 && one[0].unicode() < 0x80;
+        if (current == 0 || (!ascii && !codePageHolds(current, one))) {
+            int chosen = 0;
+            if (ascii || codePageHolds(fontCodePage, one)) {
+                chosen = fontCodePage;
+            } else {
+                for (const int codePage : kFallbackCodePages)
+                    if (codePageHolds(codePage, one)) {
+                        chosen = codePage;
+                        break;
+                    }
+            }
+            if (chosen != 0 && chosen != current) {
+                runs.emplace_back(i, chosen);
+                current = chosen;
+            } else if (current == 0) {
+                runs.emplace_back(i, fontCodePage);
+                current = fontCodePage;
+            }
+        }
+        i += n;
+    }
+    return runs;
+}
+
 void EmfToWmf::text(const EmfRecord& r) {
     EmfText t;
     if (!readText(r, &t, codePageOfCharset(m_fontLog.charSet)) || t.Text.isEmpty())
         return;
-    // The text in its font's code page, else in the first code page that holds it.
-    int charSet = m_fontLog.charSet;
-    bool lossless = false;
-    QByteArray bytes = encodeCodePage(t.Text, codePageOfCharset(charSet), &lossless);
-    if (!lossless) {
-        static const std::pair<int, int> fallbacks[] = {{1251, RUSSIAN_CHARSET},
-                                                        {1250, EASTEUROPE_CHARSET},
-                                                        {1253, GREEK_CHARSET},
-                                                        {1254, TURKISH_CHARSET},
-                                                        {1257, BALTIC_CHARSET}};
-        for (const auto& [codePage, set] : fallbacks) {
-            bool ok = false;
-            QByteArray b = encodeCodePage(t.Text, codePage, &ok);
-            if (ok) {
-                bytes = b;
-                charSet = set;
-                break;
-            }
-        }
-    }
-    int variant = -1;
-    if (charSet != m_fontLog.charSet) {
-        variant = createFont(m_fontLog, charSet);
-        select(variant);
-    }
+    const int fontCodePage = codePageOfCharset(m_fontLog.charSet);
+    // Every text carries its advances, so that readers place it as we laid it out.
+    if (t.Dx.size() != std::size_t(t.Text.size()))
+        FontMetrics::of(m_fontLog).advances(t.Text, &t.Dx);
+
+    std::vector<std::pair<qsizetype, int>> runs;
+    if (codePageHolds(fontCodePage, t.Text))
+        runs.emplace_back(0, fontCodePage);
+    else
+        runs = codePageRuns(t.Text, fontCodePage);
+
     const QTransform m = map();
-    const QPointF ref = m.map(QPointF(t.Reference));
-    const bool hasRect = t.Options & (ETO_OPAQUE | ETO_CLIPPED);
-    out.begin(META_EXTTEXTOUT);
-    out.sword(clamp16(ref.y()));
-    out.sword(clamp16(ref.x()));
-    out.sword(std::int16_t(bytes.size()));
-    out.word(std::uint16_t(t.Options & (ETO_OPAQUE | ETO_CLIPPED)));
-    if (hasRect) {
-        const QRectF b = box(t.Rect);
-        out.sword(clamp16(b.left()));
-        out.sword(clamp16(b.top()));
-        out.sword(clamp16(b.right()));
-        out.sword(clamp16(b.bottom()));
-    }
-    out.bytes(bytes);
-    // Advances for single-byte code pages, one per byte, scaled.
-    if (t.Dx.size() == std::size_t(t.Text.size()) && bytes.size() == t.Text.size()) {
+    // Runs after the first are placed by their advances, left aligned, along the baseline.
+    long total = 0;
+    for (const std::int32_t dx : t.Dx)
+        total += dx;
+    const std::uint32_t hAlign = m_textAlign & TA_CENTER;
+    const bool split = runs.size() > 1;
+    const bool placeRuns = split && !(m_textAlign & TA_UPDATECP);
+    double start = 0; // where the text begins, along the baseline from the reference
+    if (hAlign == TA_CENTER)
+        start = -total / 2.0;
+    else if (hAlign == TA_RIGHT)
+        start = -double(total);
+    const double angle = m_fontLog.escapement / 10.0 * std::numbers::pi / 180.0;
+    if (placeRuns && hAlign != TA_LEFT)
+        out.simple(META_SETTEXTALIGN, std::uint16_t(m_textAlign & ~TA_CENTER));
+
+    double offset = start;
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+        const qsizetype from = runs[k].first;
+        const qsizetype to = k + 1 < runs.size() ? runs[k + 1].first : t.Text.size();
+        const int codePage = runs[k].second;
+        const QStringView part = QStringView(t.Text).mid(from, to - from);
+
+        QPointF ref = QPointF(t.Reference);
+        if (placeRuns)
+            ref += QPointF(offset * std::cos(angle), -offset * std::sin(angle));
+        ref = m.map(ref);
+
+        int variant = -1;
+        if (codePage != fontCodePage) {
+            variant = createFont(m_fontLog, charsetOfCodePage(codePage));
+            select(variant);
+        }
+        // The bytes of the run with one advance per byte: a character of two bytes has its
+        // advance on the first.
+        QByteArray bytes = encodeCodePage(part, codePage);
+        std::vector<long> advances;
+        const bool singleBytes = bytes.size() == part.size();
+        if (singleBytes) {
+            for (qsizetype i = from; i < to; ++i)
+                advances.push_back(t.Dx[std::size_t(i)]);
+        } else {
+            bytes.clear();
+        }
+        for (qsizetype i = from; i < to && !singleBytes;) {
+            const qsizetype n =
+                t.Text[i].isHighSurrogate() && i + 1 < to && t.Text[i + 1].isLowSurrogate() ? 2 : 1;
+            const QByteArray b = encodeCodePage(QStringView(t.Text).mid(i, n), codePage);
+            long dx = 0;
+            for (qsizetype j = i; j < i + n; ++j)
+                dx += t.Dx[std::size_t(j)];
+            bytes.append(b);
+            advances.push_back(dx);
+            for (qsizetype j = 1; j < b.size(); ++j)
+                advances.push_back(0);
+            i += n;
+        }
+        // An opaque box is filled once, by the first run; later runs only clip to it.
+        std::uint32_t options = t.Options & (ETO_OPAQUE | ETO_CLIPPED);
+        if (k > 0)
+            options &= ~std::uint32_t(ETO_OPAQUE);
+        out.begin(META_EXTTEXTOUT);
+        out.sword(clamp16(ref.y()));
+        out.sword(clamp16(ref.x()));
+        out.sword(std::int16_t(bytes.size()));
+        out.word(std::uint16_t(options));
+        if (options) {
+            const QRectF b = box(t.Rect);
+            out.sword(clamp16(b.left()));
+            out.sword(clamp16(b.top()));
+            out.sword(clamp16(b.right()));
+            out.sword(clamp16(b.bottom()));
+        }
+        out.bytes(bytes);
         double sum = 0;
         long previous = 0;
-        for (std::int32_t dx : t.Dx) {
+        long runWidth = 0;
+        for (const long dx : advances) {
+            runWidth += dx;
             sum += dx * std::abs(m.m11());
             const long rounded = std::lround(sum);
-            out.sword(std::int16_t(rounded - previous));
+            out.sword(clamp16(double(rounded - previous)));
             previous = rounded;
         }
+        out.end();
+        offset += runWidth;
+        if (variant >= 0) {
+            select(m_font);
+            out.deleteSlot(variant);
+        }
     }
-    out.end();
-    if (variant >= 0) {
-        select(m_font);
-        out.deleteSlot(variant);
-    }
+    if (placeRuns && hAlign != TA_LEFT)
+        out.simple(META_SETTEXTALIGN, std::uint16_t(m_textAlign));
 }
 
 void EmfToWmf::run(const QByteArray& emf) {
