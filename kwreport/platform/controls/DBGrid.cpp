@@ -621,7 +621,17 @@ void TDBGridColumns::RebuildColumns() {
     EndUpdate();
 }
 
+TColumn* TDBGridColumns::Add() {
+    auto* column = static_cast<TColumn*>(TCollection::Add());
+    m_grid->layoutChanged();
+    return column;
+}
+
 void TDBGridColumns::Update(TCollectionItem*) {
+    // An item announces itself from its base constructor, before it is a column.
+    for (int i = 0; i < Count(); ++i)
+        if (!qobject_cast<TColumn*>(TCollection::Items(i)))
+            return;
     m_grid->layoutChanged();
 }
 

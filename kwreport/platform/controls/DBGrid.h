@@ -160,7 +160,8 @@ class TDBGridColumns : public TOwnedCollection {
 public:
     explicit TDBGridColumns(TDBGrid* Grid);
     TDBGrid* Grid() const { return m_grid; }
-    TColumn* Add() { return static_cast<TColumn*>(TCollection::Add()); }
+    // Adds a column and shows it.
+    TColumn* Add();
     TColumn* Items(int Index) const { return ItemAs<TColumn>(Index); }
     // One column per field of the data set, replacing the present ones.
     void RebuildColumns();

@@ -195,7 +195,17 @@ TListColumns::TListColumns(TListView* Owner)
     SetPropName(QStringLiteral("Columns"));
 }
 
+TListColumn* TListColumns::Add() {
+    auto* column = static_cast<TListColumn*>(TCollection::Add());
+    m_listView->columnsChanged();
+    return column;
+}
+
 void TListColumns::Update(TCollectionItem*) {
+    // An item announces itself from its base constructor, before it is a column.
+    for (int i = 0; i < Count(); ++i)
+        if (!qobject_cast<TListColumn*>(TCollection::Items(i)))
+            return;
     m_listView->columnsChanged();
 }
 

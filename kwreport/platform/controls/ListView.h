@@ -51,7 +51,8 @@ class TListColumns : public TOwnedCollection {
     Q_OBJECT
 public:
     explicit TListColumns(TListView* Owner);
-    TListColumn* Add() { return static_cast<TListColumn*>(TCollection::Add()); }
+    // Adds a column and shows it.
+    TListColumn* Add();
     TListColumn* Items(int Index) const { return ItemAs<TListColumn>(Index); }
 
 protected:
