@@ -90,6 +90,25 @@ TEST(RichTextDraw, OneTextRecordPerRunOfOneFont) {
     EXPECT_EQ(page.texts[5].pos, QPoint(rect.left(), rect.top() + MeasureRichText(one, 500)));
 }
 
+TEST(RichTextDraw, SuperscriptsAndSubscriptsAreSmallerAndMoveOffTheBaseLine) {
+    QTextDocument document;
+    read(document, R"({\rtf1{\fonttbl{\f0 Arial;}}\f0\fs36 m{\super 2} H{\sub 2}O {\up12 up}})");
+    const PageContent page = drawRichPage(document, QRect(0, 0, 400, 100));
+    ASSERT_EQ(page.words(), QStringLiteral("m 2 H 2 O up"));
+    const auto baselineOf = [](const PageText& t) {
+        return t.pos.y() + FontMetrics::of(t.font).ascent();
+    };
+    const int baseline = baselineOf(page.texts[0]);
+    EXPECT_EQ(page.texts[0].font.height, -24);
+    EXPECT_EQ(page.texts[1].font.height, -16);
+    EXPECT_EQ(baselineOf(page.texts[1]), baseline - 8);
+    EXPECT_EQ(page.texts[3].font.height, -16);
+    EXPECT_EQ(baselineOf(page.texts[3]), baseline + 4);
+    EXPECT_EQ(page.texts[5].font.height, -24);
+    EXPECT_EQ(baselineOf(page.texts[5]), baseline - 8);
+    EXPECT_EQ(baselineOf(page.texts[4]), baseline);
+}
+
 TEST(RichTextDraw, ParagraphAlignmentAndIndents) {
     const QRect rect(10, 10, 400, 100);
     struct Case {

@@ -64,6 +64,8 @@ TEST(RichTextReader, TextOfTheDocument) {
         {"line ends are no text", "{\\rtf1 a\r\nb}", u"ab"},
         {"list text is kept", R"({\rtf1{\listtext\'95\tab}Item})", u"\u2022\tItem"},
         {"truncated", R"({\rtf1 Half a sentence)", u"Half a sentence"},
+        {"capitals", R"({\rtf1 {\caps small} print})", u"SMALL print"},
+        {"byte order mark", "\xEF\xBB\xBF{\\rtf1 marked}", u"marked"},
     };
     for (const TextCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -160,6 +162,16 @@ TEST(RichTextReader, ParagraphFormats) {
     EXPECT_EQ(tabs[0].type, QTextOption::LeftTab);
     EXPECT_EQ(tabs[1].position, 288);
     EXPECT_EQ(tabs[1].type, QTextOption::RightTab);
+}
+
+TEST(RichTextReader, TextInNoFontOfTheTableTakesTheDocumentsFont) {
+    QTextDocument document;
+    document.setDefaultFont(QFont(QStringLiteral("Courier New"), 10));
+    ASSERT_TRUE(ReadRichText(R"({\rtf1{\fonttbl{\f1 Georgia;}}plain \f1 table})", document));
+    EXPECT_EQ(formatAt(document, 0).font().family(), QStringLiteral("Courier New"));
+    EXPECT_EQ(formatAt(document, 0).font().pixelSize(), 16); // the default 12 points
+    EXPECT_EQ(formatAt(document, positionOf(document, QStringLiteral("table"))).font().family(),
+              QStringLiteral("Georgia"));
 }
 
 TEST(RichTextReader, GroupsKeepTheirFormatToThemselves) {

@@ -32,6 +32,7 @@ int halfPointsToHeight(int halfPoints) {
 // Properties of the character formats that the drawing needs besides the font.
 constexpr int kCharsetProperty = QTextFormat::UserProperty + 1;
 constexpr int kPitchProperty = QTextFormat::UserProperty + 2;
+constexpr int kRaiseProperty = QTextFormat::UserProperty + 3; // pixels above the base line
 // Pictures are kept in the document under this resource type, as their file bytes.
 constexpr int kPictureResource = QTextDocument::UserResource + 1;
 
@@ -49,6 +50,9 @@ struct CharState {
     int font = -1; // the font number, -1 the default font
     int halfPoints = 24;
     bool bold = false, italic = false, underline = false, strike = false, hidden = false;
+    bool caps = false;
+    int script = 0;     // 1 superscript, -1 subscript
+    int shift = 0;      // half points the base line moves up (down when negative)
     int color = 0;      // colour table index, 0 automatic
     int background = 0; // colour table index, 0 none
     friend bool operator==(const CharState&, const CharState&) = default;
@@ -130,7 +134,13 @@ bool isKeptDestination(QByteArrayView word) {
 class RtfReader {
 public:
     RtfReader(const QByteArray& rtf, QTextDocument& document)
-        : m_in(rtf), m_doc(document), m_cursor(&document) {}
+        : m_in(rtf), m_doc(document), m_cursor(&document) {
+        // Text in no font of the document's table is set in the document's own font when
+        // its user gave it one.
+        const QString family = document.defaultFont().family();
+        m_fallbackFace = family.isEmpty() || family == QFont().family() ? QStringLiteral("Arial")
+                                                                        : family.left(31);
+    }
 
     bool read();
 
@@ -170,6 +180,7 @@ private:
     mutable std::vector<std::pair<CharState, QTextCharFormat>> m_formats;
     int m_red = -1, m_green = -1, m_blue = -1;
     int m_defaultFont = 0;
+    QString m_fallbackFace;
     int m_ansiCodePage = 1252;
     bool m_starred = false;
     bool m_done = false;
@@ -188,6 +199,8 @@ private:
 bool RtfReader::read() {
     // The signature, with blanks allowed before it.
     qsizetype start = 0;
+    if (m_in.startsWith("\xEF\xBB\xBF"))
+        start = 3;
     while (start < m_in.size() && std::isspace(static_cast<unsigned char>(m_in[start])))
         ++start;
     if (!QByteArrayView(m_in).sliced(start).startsWith("{\\rtf"))
@@ -501,6 +514,18 @@ void RtfReader::controlWord(QByteArrayView word, bool hasParam, int param) {
         ch.strike = on;
     } else if (word == "v") {
         ch.hidden = on;
+    } else if (word == "caps") {
+        ch.caps = on;
+    } else if (word == "super") {
+        ch.script = 1;
+    } else if (word == "sub") {
+        ch.script = -1;
+    } else if (word == "nosupersub") {
+        ch.script = 0;
+    } else if (word == "up") {
+        ch.shift = std::clamp(hasParam ? param : 6, -200, 200);
+    } else if (word == "dn") {
+        ch.shift = -std::clamp(hasParam ? param : 6, -200, 200);
     } else if (word == "cf") {
         ch.color = param;
     } else if (word == "highlight" || word == "cb" || word == "chcbpat") {
@@ -648,7 +673,7 @@ void RtfReader::text(QChar ch) {
         flushText();
     if (m_text.isEmpty())
         m_textChars = s.chars;
-    m_text += ch;
+    m_text += s.chars.caps ? ch.toUpper() : ch;
 }
 
 void RtfReader::flushText() {
@@ -743,8 +768,10 @@ LogFont RtfReader::logFont(const CharState& chars) const {
         font.pitchAndFamily = it->pitchAndFamily;
     }
     if (font.faceName.isEmpty())
-        font.faceName = QStringLiteral("Arial");
-    font.height = halfPointsToHeight(chars.halfPoints);
+        font.faceName = m_fallbackFace;
+    // Super- and subscripts are set smaller, as word processors do.
+    font.height =
+        halfPointsToHeight(chars.script ? std::max(2, chars.halfPoints * 2 / 3) : chars.halfPoints);
     font.weight = chars.bold ? FW_BOLD : FW_NORMAL;
     font.italic = chars.italic;
     font.underline = chars.underline;
@@ -770,6 +797,13 @@ QTextCharFormat RtfReader::makeCharFormat(const CharState& chars) const {
     format.setFont(FontMetrics::of(font).qfont(), QTextCharFormat::FontPropertiesAll);
     format.setProperty(kCharsetProperty, int(font.charSet));
     format.setProperty(kPitchProperty, int(font.pitchAndFamily));
+    const double size = chars.halfPoints * 96.0 / 144.0;
+    const double raise = (chars.script > 0   ? size / 3
+                          : chars.script < 0 ? -size / 6
+                                             : 0.0) +
+                         chars.shift * 96.0 / 144.0;
+    if (raise != 0)
+        format.setProperty(kRaiseProperty, int(std::lround(raise)));
     const QColor color = m_colors.value(chars.color);
     format.setForeground(color.isValid() ? color : QColor(Qt::black));
     const QColor background = chars.background > 0 ? m_colors.value(chars.background) : QColor();
@@ -955,8 +989,10 @@ void drawLine(TCanvas& canvas, const QTextBlock& block, const QTextLine& line, b
                 canvas.Font()->SetColor(colorOf(format.foreground().color()));
                 canvas.Brush()->SetStyle(bsClear);
                 const QString piece = blockText.mid(textStart, textEnd - textStart);
-                canvas.ExtTextOut(x, int(std::lround(baseline)) - metrics.ascent(), 0, nullptr,
-                                  piece, dx.data());
+                canvas.ExtTextOut(x,
+                                  int(std::lround(baseline)) - metrics.ascent() -
+                                      format.intProperty(kRaiseProperty),
+                                  0, nullptr, piece, dx.data());
             }
             pieceStart = pieceEnd < end ? pieceEnd + 1 : pieceEnd;
         }
