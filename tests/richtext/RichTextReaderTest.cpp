@@ -64,6 +64,8 @@ TEST(RichTextReader, TextOfTheDocument) {
         {"line ends are no text", "{\\rtf1 a\r\nb}", u"ab"},
         {"list text is kept", R"({\rtf1{\listtext\'95\tab}Item})", u"\u2022\tItem"},
         {"truncated", R"({\rtf1 Half a sentence)", u"Half a sentence"},
+        {"8-bit and Unicode alternatives", R"({\rtf1 a{\upr{x\'e4}{\*\ud{\u228?}}}b})",
+         u"a\u00E4b"},
         {"capitals", R"({\rtf1 {\caps small} print})", u"SMALL print"},
         {"byte order mark", "\xEF\xBB\xBF{\\rtf1 marked}", u"marked"},
     };

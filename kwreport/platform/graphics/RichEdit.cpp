@@ -67,7 +67,8 @@ struct ParaState {
     QTextOption::TabType nextTabType = QTextOption::LeftTab;
 };
 
-enum class Destination { Text, Skip, FontTable, ColorTable, Picture };
+// Alternative holds a text twice, in 8 bits and in Unicode; only the Unicode one is read.
+enum class Destination { Text, Skip, FontTable, ColorTable, Picture, Alternative };
 
 struct GroupState {
     CharState chars;
@@ -338,8 +339,10 @@ void RtfReader::controlSymbol(char symbol) {
 void RtfReader::controlWord(QByteArrayView word, bool hasParam, int param) {
     const bool starred = std::exchange(m_starred, false);
     GroupState& s = state();
-    if (s.dest == Destination::Skip) {
-        if (word == "bin" && hasParam)
+    if (s.dest == Destination::Skip || s.dest == Destination::Alternative) {
+        if (s.dest == Destination::Alternative && word == "ud")
+            s.dest = Destination::Text;
+        else if (word == "bin" && hasParam)
             skipBinary(param);
         return;
     }
@@ -364,6 +367,11 @@ void RtfReader::controlWord(QByteArrayView word, bool hasParam, int param) {
     if (word == "colortbl") {
         flushText();
         s.dest = Destination::ColorTable;
+        return;
+    }
+    if (word == "upr") {
+        flushText();
+        s.dest = Destination::Alternative;
         return;
     }
     if (word == "pict") {
@@ -598,13 +606,11 @@ void RtfReader::byte(unsigned char value) {
         --m_skipChars;
         return;
     }
+    // Picture data is hexadecimal: an 8-bit byte is no hex digit.
     const Destination dest = state().dest;
-    if (dest == Destination::Skip)
+    if (dest == Destination::Skip || dest == Destination::Alternative ||
+        dest == Destination::Picture)
         return;
-    if (dest == Destination::Picture) {
-        // Picture data in hexadecimal: an 8-bit byte is no hex digit.
-        return;
-    }
     m_bytes.append(char(value));
 }
 
@@ -621,7 +627,7 @@ void RtfReader::flushBytes() {
 
 void RtfReader::text(QChar ch) {
     GroupState& s = state();
-    if (s.dest == Destination::Skip)
+    if (s.dest == Destination::Skip || s.dest == Destination::Alternative)
         return;
     if (s.dest == Destination::Picture) {
         const char c = ch.toLatin1();
