@@ -3,6 +3,7 @@
 #include "GridView_p.h"
 
 #include <QAbstractTableModel>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QListView>
 #include <QStackedWidget>
@@ -365,6 +366,9 @@ int TListView::SelCount() const {
 
 void TListView::FontChanged() {
     TCustomControl::FontChanged();
+    if (m_view && Widget())
+        m_view->table->verticalHeader()->setDefaultSectionSize(
+            QFontMetrics(toQFont(*Font())).height() + 6);
     itemsChanged();
 }
 
