@@ -213,6 +213,31 @@ TEST(RichTextDraw, ParagraphSpacingMovesTheNextParagraph) {
     EXPECT_EQ(MeasureRichText(document, 400), 4 * h + 16 + 32);
 }
 
+TEST(RichTextDraw, LineSpacing) {
+    QTextDocument one;
+    read(one, R"({\rtf1{\fonttbl{\f0 Arial;}}\f0 A})");
+    const int h = MeasureRichText(one, 400);
+    struct Case {
+        const char* format;
+        int distance; // from one line to the next
+    };
+    const Case cases[] = {
+        {"", h},          {"\\sl360\\slmult1", h * 3 / 2}, {"\\sl480\\slmult1", h * 2},
+        {"\\sl-450", 30}, // exactly 450 twips
+        {"\\sl600", 40},  // at least 600 twips
+        {"\\sl150", h},   // at least 150 twips: the font is taller
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        QTextDocument document;
+        read(document, QByteArray("{\\rtf1{\\fonttbl{\\f0 Arial;}}\\f0 ") + c.format +
+                           " First\\line Second}");
+        const PageContent page = drawRichPage(document, QRect(0, 0, 400, 400));
+        ASSERT_EQ(page.texts.size(), 2u);
+        EXPECT_NEAR(page.texts[1].pos.y() - page.texts[0].pos.y(), c.distance, 1);
+    }
+}
+
 TEST(RichTextDraw, ColoursAndHighlights) {
     QTextDocument document;
     read(document,

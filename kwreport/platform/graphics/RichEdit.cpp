@@ -214,8 +214,10 @@ bool RtfReader::read() {
         const char c = m_in[m_pos++];
         if (c == '{') {
             openGroup();
-            if (m_stack.size() > std::size_t(kMaxDepth))
+            if (m_stack.size() > std::size_t(kMaxDepth)) {
+                m_cursor.endEditBlock();
                 return false;
+            }
         } else if (c == '}') {
             closeGroup();
         } else if (c == '\\') {
