@@ -117,6 +117,7 @@ PgxHeader PgxReader::readHeader() {
     header.Title = readString();
     header.PageCount = readInt();
     header.BarCount = readInt();
+    m_header = header;
     return header;
 }
 
@@ -145,6 +146,16 @@ PgxPageRecord PgxReader::readPage() {
     page.RightMargin = readInt();
     page.TopMargin = readInt();
     page.BottomMargin = readInt();
+    // A page outside the grid the header announces would make the document larger than
+    // its file (and its index overflow where it is counted).
+    if (m_header && (page.PageIndex < 0 || page.PageIndex >= m_header->PageCount ||
+                     page.BarIndex < 0 || page.BarIndex >= m_header->BarCount))
+        throw EPgxReadError(QStringLiteral("Invalid page record: page %1 of bar %2 is outside the "
+                                           "%3 pages and %4 bars of the file")
+                                .arg(page.PageIndex)
+                                .arg(page.BarIndex)
+                                .arg(m_header->PageCount)
+                                .arg(m_header->BarCount));
     page.Picture = readPicture();
     return page;
 }

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 class QIODevice;
 
@@ -69,6 +70,8 @@ public:
     explicit PgxReader(QIODevice& device);
 
     PgxHeader readHeader();
+    // After readHeader, a record whose page or bar index lies outside the header's page and
+    // bar counts raises EPgxReadError.
     PgxPageRecord readPage();
 
     // Reads one enhanced metafile: its header record, the signature check, and the rest of
@@ -81,6 +84,7 @@ private:
     QByteArray readBytes(std::int64_t count);
 
     QIODevice& m_device;
+    std::optional<PgxHeader> m_header;
 };
 
 // The text of the first record of every file we write.

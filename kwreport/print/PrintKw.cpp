@@ -20,7 +20,9 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 
 namespace kw {
 
@@ -51,6 +53,12 @@ void fireNotify(const TNotifyEvent& event, QObject* sender) {
 
 void firePage(const TPageEvent& event, QObject* sender, int page, int bar) {
     event.Invoke(sender, page, bar);
+}
+
+// A progress position from page and bar numbers, which a document of many pages in many
+// bars takes beyond an int.
+int progressPosition(std::int64_t position) {
+    return int(std::clamp<std::int64_t>(position, 0, INT_MAX));
 }
 
 bool haveGuiApplication() {
@@ -477,7 +485,9 @@ void TKwPrintBaseComponent::StartPage(bool NewBar) {
             prefix = LoadLangString(language, m_passNo == 1 ? 2066 : 2067);
         const QString status =
             prefix + formatNumbers(LoadLangString(language, 2051), {m_curPage + 1, m_curBar + 1});
-        const int position = m_passNo == 2 ? GetPageCount() * m_curBar + m_curPage : 0;
+        const int position =
+            m_passNo == 2 ? progressPosition(std::int64_t(GetPageCount()) * m_curBar + m_curPage)
+                          : 0;
         UpdateProgress(status, position);
     }
 
@@ -588,7 +598,7 @@ void TKwPrintBaseComponent::printPages(const QStringList& PageList, int Copies, 
             if (m_animatedStatus)
                 UpdateProgress(formatNumbers(LoadLangString(language, 2052),
                                              {sheet.PageNo, sheet.Bar + 1, sheet.Copy}),
-                               barCount * sheet.PageNo + sheet.Bar);
+                               progressPosition(std::int64_t(barCount) * sheet.PageNo + sheet.Bar));
             if (!sheet.Printed)
                 continue;
             if (TPageInfo* page = FindPage(sheet.PageNo - 1, sheet.Bar))

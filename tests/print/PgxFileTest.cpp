@@ -119,6 +119,17 @@ TEST(PgxFile, DamagedDataRaisesAReadError) {
          [&](QByteArray& b) { qToLittleEndian<quint32>(0x10000000, b.data() + pictureAt + 48); }},
         {"total size below the header",
          [&](QByteArray& b) { qToLittleEndian<quint32>(16, b.data() + pictureAt + 48); }},
+        // The page record's indices outside the header's one page in one bar.
+        {"page index beyond the page count",
+         [&](QByteArray& b) { qToLittleEndian<qint32>(30000, b.data() + pictureAt - 32); }},
+        {"largest page index",
+         [&](QByteArray& b) { qToLittleEndian<qint32>(0x7fffffff, b.data() + pictureAt - 32); }},
+        {"negative page index",
+         [&](QByteArray& b) { qToLittleEndian<qint32>(-1, b.data() + pictureAt - 32); }},
+        {"bar index beyond the bar count",
+         [&](QByteArray& b) { qToLittleEndian<qint32>(1, b.data() + pictureAt - 28); }},
+        {"negative bar index",
+         [&](QByteArray& b) { qToLittleEndian<qint32>(-7, b.data() + pictureAt - 28); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

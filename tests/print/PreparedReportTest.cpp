@@ -162,6 +162,28 @@ TEST_F(PreparedReportTest, TruncatedFileKeepsThePagesReadSoFar) {
     EXPECT_EQ(loaded.Pages()[0]->Metafile()->Data(), report.Pages()[0]->Metafile()->Data());
 }
 
+TEST_F(PreparedReportTest, APageOutsideTheFilesGridIsInvalid) {
+    // A second record claiming page 30,000 of a two-page file would print and save that
+    // many sheets.
+    report.pagesPerBar = {2};
+    report.Prepare();
+    report.SaveToFile(path("two.pgx"));
+    QByteArray bytes = test::readFile(path("two.pgx"));
+    const qsizetype second =
+        headerBytes(report, 2, 1).size() + recordBytes(*report.Pages()[0]).size();
+    qToLittleEndian<qint32>(30000, bytes.data() + second);
+    QFile lying(path("lying.pgx"));
+    ASSERT_TRUE(lying.open(QIODevice::WriteOnly));
+    lying.write(bytes);
+    lying.close();
+
+    GridComponent loaded;
+    EXPECT_THROW(loaded.LoadFromFile(path("lying.pgx")), EPgxReadError);
+    EXPECT_FALSE(loaded.Prepared());
+    ASSERT_EQ(loaded.Pages().Count(), 1);
+    EXPECT_EQ(loaded.GetPageCount(), 1);
+}
+
 TEST_F(PreparedReportTest, FilesThatCannotBeOpenedOrCreatedRaise) {
     report.pagesPerBar = {1};
     report.Prepare();

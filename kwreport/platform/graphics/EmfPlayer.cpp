@@ -4,9 +4,38 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 namespace kw {
 
 namespace {
+
+// Coordinates and extents of a picture are held within ±2^27 device units (far beyond any
+// page), so that the sums and differences the painter forms of them cannot overflow,
+// whatever a damaged or hostile picture says.
+constexpr std::int32_t CoordinateLimit = 1 << 27;
+
+int coord(std::int32_t value) {
+    return std::clamp(value, -CoordinateLimit, CoordinateLimit);
+}
+
+QPoint pointAt(const EmfRecord& r, std::uint32_t offset) {
+    return QPoint(coord(r.i32(offset)), coord(r.i32(offset + 4)));
+}
+
+QSize sizeAt(const EmfRecord& r, std::uint32_t offset) {
+    return QSize(coord(r.i32(offset)), coord(r.i32(offset + 4)));
+}
+
+// The rectangle from (left, top) with the extents that reach (right, bottom) exclusive.
+QRect edgesRect(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) {
+    return QRect(coord(left), coord(top), coord(right) - coord(left), coord(bottom) - coord(top));
+}
+
+// The rectangle at (x, y) with extents (width, height) as a record gives them.
+QRect extentRect(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) {
+    return QRect(coord(x), coord(y), coord(width), coord(height));
+}
 
 std::vector<QPoint> readPoints(const EmfRecord& r, std::uint32_t offset, std::uint32_t count,
                                bool small) {
@@ -19,14 +48,14 @@ std::vector<QPoint> readPoints(const EmfRecord& r, std::uint32_t offset, std::ui
         if (small)
             points.emplace_back(r.i16(offset + i * 4), r.i16(offset + i * 4 + 2));
         else
-            points.emplace_back(r.i32(offset + i * 8), r.i32(offset + i * 8 + 4));
+            points.push_back(pointAt(r, offset + i * 8));
     }
     return points;
 }
 
 QRect boxOf(const EmfRecord& r, std::uint32_t offset) {
     const RectL b = r.rect(offset);
-    return QRect(b.left, b.top, b.right - b.left, b.bottom - b.top);
+    return edgesRect(b.left, b.top, b.right, b.bottom);
 }
 
 QTransform xform(const EmfRecord& r, std::uint32_t o) {
@@ -61,7 +90,7 @@ EmfPlayer::EmfPlayer(QPainter* Painter, const EmfHeader& Header, const QRectF& T
     QRectF frame = Header.framePixels();
     if (frame.width() <= 0 || frame.height() <= 0) {
         const RectL& b = Header.Bounds;
-        frame = QRectF(b.left, b.top, b.right - b.left + 1, b.bottom - b.top + 1);
+        frame = QRectF(b.left, b.top, double(b.right) - b.left + 1, double(b.bottom) - b.top + 1);
     }
     QTransform map;
     if (frame.width() > 0 && frame.height() > 0) {
@@ -157,8 +186,7 @@ void EmfPlayer::playText(const EmfRecord& r) {
     EmfText text;
     if (!readText(r, &text, 0))
         return;
-    QRect rect(text.Rect.left, text.Rect.top, text.Rect.right - text.Rect.left,
-               text.Rect.bottom - text.Rect.top);
+    QRect rect = edgesRect(text.Rect.left, text.Rect.top, text.Rect.right, text.Rect.bottom);
     const bool hasRect = (text.Options & (ETO_OPAQUE | ETO_CLIPPED)) != 0;
     const std::int32_t* dx = text.Dx.size() == std::size_t(text.Text.size()) && !text.Dx.empty()
                                  ? text.Dx.data()
@@ -198,16 +226,16 @@ void EmfPlayer::PlayRecord(const EmfRecord& r) {
         g.setMapMode(r.u32(8));
         break;
     case EMR_SETWINDOWEXTEX:
-        g.setWindowExt(QSize(r.i32(8), r.i32(12)));
+        g.setWindowExt(sizeAt(r, 8));
         break;
     case EMR_SETWINDOWORGEX:
-        g.setWindowOrg(r.point(8));
+        g.setWindowOrg(pointAt(r, 8));
         break;
     case EMR_SETVIEWPORTEXTEX:
-        g.setViewportExt(QSize(r.i32(8), r.i32(12)));
+        g.setViewportExt(sizeAt(r, 8));
         break;
     case EMR_SETVIEWPORTORGEX:
-        g.setViewportOrg(r.point(8));
+        g.setViewportOrg(pointAt(r, 8));
         break;
     case EMR_SCALEVIEWPORTEXTEX:
         g.scaleViewportExt(r.i32(8), r.i32(12), r.i32(16), r.i32(20));
@@ -224,16 +252,16 @@ void EmfPlayer::PlayRecord(const EmfRecord& r) {
             g.modifyWorldTransform(xform(r, 8), r.u32(32));
         break;
     case EMR_MOVETOEX:
-        g.moveTo(r.point(8));
+        g.moveTo(pointAt(r, 8));
         break;
     case EMR_LINETO:
-        g.lineTo(r.point(8));
+        g.lineTo(pointAt(r, 8));
         break;
     case EMR_RECTANGLE:
         g.rectangle(boxOf(r, 8));
         break;
     case EMR_ROUNDRECT:
-        g.roundRect(boxOf(r, 8), QSize(r.i32(24), r.i32(28)));
+        g.roundRect(boxOf(r, 8), sizeAt(r, 24));
         break;
     case EMR_ELLIPSE:
         g.ellipse(boxOf(r, 8));
@@ -242,7 +270,7 @@ void EmfPlayer::PlayRecord(const EmfRecord& r) {
     case EMR_ARCTO:
     case EMR_CHORD:
     case EMR_PIE:
-        g.arc(boxOf(r, 8), r.point(24), r.point(32),
+        g.arc(boxOf(r, 8), pointAt(r, 24), pointAt(r, 32),
               r.Type == EMR_CHORD ? 1
               : r.Type == EMR_PIE ? 2
                                   : 0);
@@ -317,7 +345,7 @@ void EmfPlayer::PlayRecord(const EmfRecord& r) {
         break;
     }
     case EMR_SETPIXELV:
-        g.setPixel(r.point(8), r.u32(16));
+        g.setPixel(pointAt(r, 8), r.u32(16));
         break;
     case EMR_CREATEPEN:
     case EMR_EXTCREATEPEN:
@@ -340,9 +368,9 @@ void EmfPlayer::PlayRecord(const EmfRecord& r) {
         const QImage image = readDib(r, r.u32(48), r.u32(52), r.u32(56), r.u32(60));
         if (image.isNull())
             break;
-        const QRect dest(r.i32(24), r.i32(28), r.i32(72), r.i32(76));
+        const QRect dest = extentRect(r.i32(24), r.i32(28), r.i32(72), r.i32(76));
         // Source rows count from the bottom of a bottom-up bitmap in the record.
-        QRect src(r.i32(32), r.i32(36), r.i32(40), r.i32(44));
+        QRect src = extentRect(r.i32(32), r.i32(36), r.i32(40), r.i32(44));
         g.stretchImage(dest, image, src, r.u32(68));
         break;
     }
@@ -350,15 +378,16 @@ void EmfPlayer::PlayRecord(const EmfRecord& r) {
         const QImage image = readDib(r, r.u32(48), r.u32(52), r.u32(56), r.u32(60));
         if (image.isNull())
             break;
-        const QRect dest(r.i32(24), r.i32(28), r.i32(40), r.i32(44));
-        g.stretchImage(dest, image, QRect(r.i32(32), r.i32(36), r.i32(40), r.i32(44)), SRCCOPY);
+        const QRect dest = extentRect(r.i32(24), r.i32(28), r.i32(40), r.i32(44));
+        g.stretchImage(dest, image, extentRect(r.i32(32), r.i32(36), r.i32(40), r.i32(44)),
+                       SRCCOPY);
         break;
     }
     case EMR_BITBLT:
     case EMR_STRETCHBLT: {
         // Bounds, xDest, yDest, cxDest, cyDest, rop, xSrc, ySrc, xform, bk colour, usage,
         // offBmi, cbBmi, offBits, cbBits[, cxSrc, cySrc].
-        const QRect dest(r.i32(24), r.i32(28), r.i32(32), r.i32(36));
+        const QRect dest = extentRect(r.i32(24), r.i32(28), r.i32(32), r.i32(36));
         const std::uint32_t rop = r.u32(40);
         const std::uint32_t cbBmi = r.u32(88);
         if (cbBmi == 0) {
@@ -368,9 +397,9 @@ void EmfPlayer::PlayRecord(const EmfRecord& r) {
         const QImage image = readDib(r, r.u32(84), cbBmi, r.u32(92), r.u32(96));
         if (image.isNull())
             break;
-        QRect src(r.i32(44), r.i32(48), dest.width(), dest.height());
+        QRect src(coord(r.i32(44)), coord(r.i32(48)), dest.width(), dest.height());
         if (r.Type == EMR_STRETCHBLT)
-            src.setSize(QSize(r.i32(100), r.i32(104)));
+            src.setSize(sizeAt(r, 100));
         g.stretchImage(dest, image, src, rop);
         break;
     }
@@ -389,7 +418,7 @@ void EmfPlayer::PlayRecord(const EmfRecord& r) {
             if (count <= (dataSize - 32) / 16) {
                 for (std::uint32_t i = 0; i < count; ++i) {
                     const RectL b = r.rect(16 + 32 + i * 16);
-                    rects.emplace_back(b.left, b.top, b.right - b.left, b.bottom - b.top);
+                    rects.push_back(edgesRect(b.left, b.top, b.right, b.bottom));
                 }
             }
         }
@@ -397,7 +426,7 @@ void EmfPlayer::PlayRecord(const EmfRecord& r) {
         break;
     }
     case EMR_OFFSETCLIPRGN:
-        g.offsetClipRegion(r.point(8));
+        g.offsetClipRegion(pointAt(r, 8));
         break;
     case EMR_SAVEDC:
         g.saveDC();

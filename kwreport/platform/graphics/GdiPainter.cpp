@@ -5,7 +5,10 @@
 #include <QPainter>
 #include <QRawFont>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 
 namespace kw {
 
@@ -585,8 +588,9 @@ void GdiPainter::saveDC() {
 
 void GdiPainter::restoreDC(int relative) {
     // A negative number counts back from the latest saved state.
-    int pops = relative < 0 ? -relative : int(m_saved.size()) - relative + 1;
-    if (pops <= 0 || pops > int(m_saved.size()))
+    std::int64_t pops =
+        relative < 0 ? -std::int64_t(relative) : std::int64_t(m_saved.size()) - relative + 1;
+    if (pops <= 0 || pops > std::int64_t(m_saved.size()))
         return;
     while (pops-- > 0) {
         m_state = m_saved.back();
@@ -618,15 +622,25 @@ void GdiPainter::setViewportExt(QSize s) {
         m_state.viewportExt = s;
     applyTransform();
 }
+namespace {
+
+// An extent scaled by Num / Denom, in 64 bits and held within the range of an int.
+int scaledExtent(int extent, int num, int denom) {
+    const std::int64_t scaled = std::int64_t(extent) * num / denom;
+    return int(std::clamp<std::int64_t>(scaled, INT_MIN / 2, INT_MAX / 2));
+}
+
+} // namespace
+
 void GdiPainter::scaleWindowExt(int xNum, int xDenom, int yNum, int yDenom) {
     if (xDenom != 0 && yDenom != 0)
-        setWindowExt(QSize(m_state.windowExt.width() * xNum / xDenom,
-                           m_state.windowExt.height() * yNum / yDenom));
+        setWindowExt(QSize(scaledExtent(m_state.windowExt.width(), xNum, xDenom),
+                           scaledExtent(m_state.windowExt.height(), yNum, yDenom)));
 }
 void GdiPainter::scaleViewportExt(int xNum, int xDenom, int yNum, int yDenom) {
     if (xDenom != 0 && yDenom != 0)
-        setViewportExt(QSize(m_state.viewportExt.width() * xNum / xDenom,
-                             m_state.viewportExt.height() * yNum / yDenom));
+        setViewportExt(QSize(scaledExtent(m_state.viewportExt.width(), xNum, xDenom),
+                             scaledExtent(m_state.viewportExt.height(), yNum, yDenom)));
 }
 void GdiPainter::setWorldTransform(const QTransform& t) {
     m_state.world = t;

@@ -1,0 +1,106 @@
+// Page pictures played into images: hostile pictures and page sizes from damaged files
+// are drawn as far as they make sense, never with an overflow (the tests run under UBSan).
+#include "print/PageImage.h"
+
+#include "platform/graphics/EmfRecordReader.h"
+
+#include "PrintTestSupport.h"
+
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+namespace kw {
+namespace {
+
+// An enhanced metafile of a 100 x 100 frame holding the given records (each a list of
+// 32-bit values after its type and size) between its header and end records.
+QByteArray
+pictureOf(const std::vector<std::pair<std::uint32_t, std::vector<std::int32_t>>>& records) {
+    test::ByteBuilder body;
+    for (const auto& [type, values] : records) {
+        body.i32(std::int32_t(type)).i32(std::int32_t(8 + 4 * values.size()));
+        for (std::int32_t v : values)
+            body.i32(v);
+    }
+    body.i32(EMR_EOF).i32(20).i32(0).i32(16).i32(20);
+    test::ByteBuilder b;
+    b.i32(EMR_HEADER).i32(88);
+    b.i32(0).i32(0).i32(99).i32(99);     // bounds
+    b.i32(0).i32(0).i32(2645).i32(2645); // frame, 0.01 mm
+    b.i32(0x464D4520).i32(0x10000).i32(88 + int(body.bytes.size()));
+    b.i32(int(records.size()) + 2).i32(1).i32(0).i32(0).i32(0);
+    b.i32(1024).i32(768).i32(270).i32(203);
+    return b.bytes + body.bytes;
+}
+
+constexpr std::int32_t Min = INT_MIN;
+constexpr std::int32_t Max = INT_MAX;
+
+TEST(PageImage, HostileCoordinatesAreDrawnWithoutOverflow) {
+    struct Case {
+        const char* name;
+        std::uint32_t type;
+        std::vector<std::int32_t> values;
+    } cases[] = {
+        {"rectangle over the whole range", EMR_RECTANGLE, {Min, Min, Max, Max}},
+        {"ellipse turned inside out", EMR_ELLIPSE, {Max, Max, Min, Min}},
+        {"round rectangle with huge corners", EMR_ROUNDRECT, {Min, 0, Max, 10, Max, Min}},
+        {"arc", EMR_ARC, {Min, Min, Max, Max, Max, 0, Min, 0}},
+        {"clip rectangle", EMR_INTERSECTCLIPRECT, {Max, Max, Min, Min}},
+        {"excluded clip rectangle", EMR_EXCLUDECLIPRECT, {Min, Max, Max, Min}},
+        {"line to the far corner", EMR_LINETO, {Max, Max}},
+        {"move to the other corner", EMR_MOVETOEX, {Min, Min}},
+        {"window extent", EMR_SETWINDOWEXTEX, {Max, Min}},
+        {"window extent scaled up", EMR_SCALEWINDOWEXTEX, {Max, 1, Min, -1}},
+        {"viewport extent scaled up", EMR_SCALEVIEWPORTEXTEX, {Max, 1, Max, 1}},
+        {"restore the lowest state", EMR_RESTOREDC, {Min}},
+        {"polyline", EMR_POLYLINE, {Min, Min, Max, Max, 2, Min, Max, Max, Min}},
+        {"clip region",
+         EMR_EXTSELECTCLIPRGN,
+         {48, 1, 32, 1, 1, 16, 0, 0, 0, 0, Min, Max, Max, Min}},
+        {"bit block of a pattern", EMR_BITBLT, {0, 0, 0, 0, Min, Min, Max, Max, 0x00F00021, 0, 0,
+                                                0, 0, 0, 0, 0,   0,   0,   0,   0,          0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Behind a rectangle of the page, which must still be drawn.
+        const QByteArray emf = pictureOf({{EMR_SAVEDC, {}},
+                                          {EMR_SETWINDOWEXTEX, {100, 100}},
+                                          {c.type, c.values},
+                                          {c.type, c.values},
+                                          {EMR_RESTOREDC, {-1}},
+                                          {EMR_RECTANGLE, {10, 10, 50, 50}}});
+        const QImage image = RenderEmfImage(emf, 100, 100);
+        ASSERT_EQ(image.size(), QSize(100, 100));
+        // The left edge of the rectangle after it, near x = 10.
+        int dark = 0;
+        for (int x = 7; x <= 13; ++x)
+            dark += qGray(image.pixel(x, 30)) < 128;
+        EXPECT_GT(dark, 0) << "the rectangle after it";
+    }
+}
+
+TEST(PageImage, SizeOfAnyPageAtAnyZoom) {
+    struct Case {
+        int width, height, zoom;
+        QSize size;
+    } cases[] = {
+        {794, 1123, 100, {794, 1123}},
+        {794, 1123, 50, {397, 561}},
+        {0, -5, 100, {1, 1}},
+        // Beyond what a multiplication in 32 bits holds, and beyond a raster image.
+        {Max, Max, 200, {32767, 32767}},
+        {Max, 10, 100, {32767, 10}},
+        {30000, Min, 1, {300, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " at " << c.zoom);
+        EXPECT_EQ(PageImageSize(c.width, c.height, c.zoom), c.size);
+    }
+    EXPECT_EQ(RenderEmfImage(pictureOf({}), 30000, Min, 1).size(), QSize(300, 1));
+}
+
+} // namespace
+} // namespace kw
