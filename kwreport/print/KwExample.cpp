@@ -14,9 +14,11 @@ constexpr int FooterHeight = 30;
 
 const char* const Titles[] = {"Code",     "Part",  "Vendor",     "Group",
                               "In stock", "Price", "List price", "Total value"};
-const char* const Parts[] = {"Regulator", "Fin",   "Mask",  "Snorkel", "Wet suit",
-                             "Tank",      "Gauge", "Knife", "Light",   "Compass"};
-const char* const Vendors[] = {"Marina Supply", "Deep Blue", "Reef & Co", "Northwind Dive"};
+// The kinds of parts and the suppliers of the sample database's aquarium wholesaler.
+const char* const Parts[] = {"Glass tank", "Filter",  "Heater",  "Light bar", "Air pump",
+                             "Pond pump",  "Chiller", "Skimmer", "Pond net",  "Thermometer"};
+const char* const Vendors[] = {"Clearglass Works", "FlowTech Filters", "Heatwave Aquatics",
+                               "Lumen Reef Lighting"};
 
 } // namespace
 
