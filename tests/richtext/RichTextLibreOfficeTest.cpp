@@ -107,4 +107,33 @@ TEST(RichTextLibreOffice, WriterDocumentKeepsWordsRunsAndParagraphs) {
     for (int x = title->pos.x(); x < title->right() && !ink; ++x)
         ink = qGray(image.pixel(x, title->pos.y() + 10)) < 128;
     EXPECT_TRUE(ink);
+
+    // The recorded page read by LibreOffice again: its words come out as text.
+    if (!haveProgram(QStringLiteral("pdftotext")))
+        return;
+    const QString emfPath = dir.filePath(QStringLiteral("page.emf"));
+    QFile emfFile(emfPath);
+    ASSERT_TRUE(emfFile.open(QIODevice::WriteOnly));
+    emfFile.write(page.emf);
+    emfFile.close();
+    QByteArray output;
+    ASSERT_EQ(runProgram(QStringLiteral("soffice"),
+                         {QStringLiteral("-env:UserInstallation=file://") +
+                              dir.filePath(QStringLiteral("profile")),
+                          QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                          QStringLiteral("pdf"), QStringLiteral("--outdir"), dir.path(), emfPath},
+                         &output, 240000),
+              0)
+        << output.constData();
+    const QString txt = dir.filePath(QStringLiteral("page.txt"));
+    ASSERT_EQ(runProgram(QStringLiteral("pdftotext"),
+                         {QStringLiteral("-layout"), dir.filePath(QStringLiteral("page.pdf")), txt},
+                         &output),
+              0);
+    const QString text = QString::fromUtf8(readFile(txt)).simplified();
+    for (const char* words : {"Allotment Society News", "The spring meeting moves to Thursday",
+                              "open to everyone who brings", "The committee"})
+        EXPECT_TRUE(text.contains(QString::fromLatin1(words))) << words << "\n"
+                                                               << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Привет соседям"))) << text.toStdString();
 }
