@@ -174,6 +174,27 @@ TEST(RichTextDraw, TabStopsPlaceTheTextAfterATab) {
     }
 }
 
+TEST(RichTextDraw, TableRowsLineUpTheirCells) {
+    QTextDocument document;
+    read(
+        document,
+        R"({\rtf1{\fonttbl{\f0 Arial;}}\f0 Stock\par)"
+        R"(\trowd\trgaph60\cellx1440\cellx2880\cellx4320\pard\intbl Fruit\cell Qty\cell Price\cell\row)"
+        R"(\trowd\trgaph60\cellx1440\cellx2880\cellx4320\pard\intbl Apples\cell 12\cell 3.40\cell\row)"
+        R"(\pard After})");
+    const PageContent page = drawRichPage(document, QRect(10, 10, 400, 200));
+    ASSERT_EQ(page.words(), QStringLiteral("Stock Fruit Qty Price Apples 12 3.40 After"));
+    const auto at = [&](const char* word) { return page.find(QString::fromLatin1(word))->pos; };
+    EXPECT_EQ(at("Qty").x(), 10 + 100);
+    EXPECT_EQ(at("12").x(), 10 + 100);
+    EXPECT_EQ(at("Price").x(), 10 + 196);
+    EXPECT_EQ(at("3.40").x(), 10 + 196);
+    EXPECT_EQ(at("Apples").x(), 10);
+    EXPECT_GT(at("Apples").y(), at("Fruit").y());
+    EXPECT_EQ(at("Qty").y(), at("Fruit").y());
+    EXPECT_GT(at("After").y(), at("Apples").y());
+}
+
 TEST(RichTextDraw, JustifiedLinesReachTheRightEdgeButTheLastLineDoesNot) {
     QTextDocument document;
     read(document, "{\\rtf1{\\fonttbl{\\f0 Arial;}}\\f0\\qj " + kLongParagraph + "}");

@@ -63,6 +63,7 @@ struct ParaState {
     int leftIndent = 0, rightIndent = 0, firstIndent = 0, spaceBefore = 0, spaceAfter = 0;
     int lineSpacing = 0;
     bool lineMultiple = false;
+    bool inTable = false;
     QList<QTextOption::Tab> tabs;
     QTextOption::TabType nextTabType = QTextOption::LeftTab;
 };
@@ -181,6 +182,10 @@ private:
     mutable std::vector<std::pair<CharState, QTextCharFormat>> m_formats;
     int m_red = -1, m_green = -1, m_blue = -1;
     int m_defaultFont = 0;
+    // The right edges of the cells of the current table row and the space before a
+    // cell's text, in twips: a row becomes a line with a tab stop where each cell starts.
+    QList<int> m_cellEdges;
+    int m_cellGap = 0;
     QString m_fallbackFace;
     int m_ansiCodePage = 1252;
     bool m_starred = false;
@@ -579,6 +584,15 @@ void RtfReader::controlWord(QByteArrayView word, bool hasParam, int param) {
             tab.delimiter = QLatin1Char('.');
         para.tabs.append(tab);
         para.nextTabType = QTextOption::LeftTab;
+    } else if (word == "intbl") {
+        para.inTable = true;
+    } else if (word == "trowd") {
+        m_cellEdges.clear();
+        m_cellGap = 0;
+    } else if (word == "cellx" && m_cellEdges.size() < 64) {
+        m_cellEdges.append(twips);
+    } else if (word == "trgaph") {
+        m_cellGap = std::clamp(twips, 0, 1440);
     } else if (word == "deftab" && param > 0) {
         QTextOption option = m_doc.defaultTextOption();
         option.setTabStopDistance(std::max(1, twipsToPixels(twips)));
@@ -754,6 +768,11 @@ QTextBlockFormat RtfReader::blockFormat() const {
     if (para.firstIndent < 0 && para.leftIndent > 0)
         tabs.append(QTextOption::Tab(-twipsToPixels(para.firstIndent), QTextOption::LeftTab));
     QList<QTextOption::Tab> stops = para.tabs;
+    if (para.inTable) {
+        for (qsizetype i = 0; i + 1 < m_cellEdges.size(); ++i)
+            stops.append(
+                QTextOption::Tab(twipsToPixels(m_cellEdges[i] + m_cellGap), QTextOption::LeftTab));
+    }
     std::sort(stops.begin(), stops.end(), [](const QTextOption::Tab& a, const QTextOption::Tab& b) {
         return a.position < b.position;
     });
