@@ -927,7 +927,8 @@ void drawLine(TCanvas& canvas, const QTextBlock& block, const QTextLine& line, b
         --trimmedEnd;
     double perBlank = 0;
     const bool justified = (block.blockFormat().alignment() & Qt::AlignJustify) == Qt::AlignJustify;
-    if (justified && !lastLine && blockText[lineEnd - 1] != QChar::LineSeparator) {
+    if (justified && !lastLine && lineEnd > lineStart &&
+        blockText[lineEnd - 1] != QChar::LineSeparator) {
         const int blanks = int(std::count(blockText.begin() + lineStart,
                                           blockText.begin() + trimmedEnd, QLatin1Char(' ')));
         const double extra = line.x() + line.width() - line.cursorToX(trimmedEnd);
