@@ -1078,7 +1078,10 @@ int DrawRichText(TCanvas& canvas, QTextDocument& document, const QRect& rect, in
         const QTextLayout* textLayout = block.layout();
         if (!textLayout)
             continue;
-        const QPointF position = layout->blockBoundingRect(block).topLeft();
+        const QRectF bounds = layout->blockBoundingRect(block);
+        if (bounds.bottom() <= startY)
+            continue; // drawn on an earlier page
+        const QPointF position = bounds.topLeft();
         bool stop = false;
         for (int i = 0; i < textLayout->lineCount(); ++i) {
             const QTextLine line = textLayout->lineAt(i);
