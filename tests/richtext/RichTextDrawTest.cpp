@@ -383,6 +383,8 @@ TEST(RichTextDraw, PicturesAreDrawnInTheTextFlow) {
          QSize(40, 5), EMR_STRETCHDIBITS},
         {"enhanced metafile", "\\emfblip\\picwgoal450\\pichgoal300", emf, QSize(30, 20),
          EMR_RECTANGLE},
+        {"device-independent bitmap", "\\dibitmap0\\picw20\\pich10", imageBytes("BMP").mid(14),
+         QSize(20, 10), EMR_STRETCHDIBITS},
         {"windows metafile", "\\wmetafile8\\picwgoal450\\pichgoal300",
          emfToWmf(emf, 30, 20).mid(22), QSize(30, 20), EMR_RECTANGLE},
     };
@@ -424,6 +426,8 @@ TEST(RichTextDraw, APictureThatCannotBeReadIsLeftOut) {
         R"({\rtf1 A{\pict\emfblip 0100000010}B})",
         R"({\rtf1 A{\pict\pngblip}B})",
         R"({\rtf1 A{\pict\dibitmap0 424d}B})",
+        R"({\rtf1 A{\pict\dibitmap0 28000000140000000a00000001001800)"
+        R"(000000000000000000000000000000000000000000000000}B})",
         R"({\rtf1 A{\*\shppict{\pict\pngblip 89504e47}}{\nonshppict{\pict\wmetafile8 0100}}B})",
     };
     for (const char* input : inputs) {

@@ -11,6 +11,7 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QUrl>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cctype>
@@ -78,7 +79,7 @@ struct GroupState {
     int unicodeSkip = 1;
 };
 
-enum class PictureKind { None, Png, Jpeg, Emf, Wmf };
+enum class PictureKind { None, Png, Jpeg, Emf, Wmf, Dib };
 
 struct PictureState {
     PictureKind kind = PictureKind::None;
@@ -428,6 +429,8 @@ void RtfReader::controlWord(QByteArrayView word, bool hasParam, int param) {
             pict.kind = PictureKind::Emf;
         else if (word == "wmetafile")
             pict.kind = PictureKind::Wmf;
+        else if (word == "dibitmap")
+            pict.kind = PictureKind::Dib;
         else if (word == "picw")
             pict.width = param;
         else if (word == "pich")
@@ -839,9 +842,34 @@ QTextCharFormat RtfReader::makeCharFormat(const CharState& chars) const {
     return format;
 }
 
+// A device-independent bitmap (header, colours, pixels) as a bitmap file.
+QByteArray bitmapFile(const QByteArray& dib) {
+    const auto u32 = [&](int at) {
+        return dib.size() >= at + 4 ? qFromLittleEndian<quint32>(dib.constData() + at) : 0u;
+    };
+    const quint32 headerSize = u32(0);
+    if (headerSize < 40 || headerSize > quint32(dib.size()))
+        return {};
+    const quint32 bitCount = qFromLittleEndian<quint16>(dib.constData() + 14);
+    const quint32 compression = u32(16);
+    const quint32 used = u32(32);
+    const quint32 colours = used            ? std::min<quint32>(used, 256)
+                            : bitCount <= 8 ? 1u << bitCount
+                                            : 0;
+    const quint32 masks = compression == 3 && headerSize == 40 ? 12 : 0; // BI_BITFIELDS
+    QByteArray file(14, '\0');
+    file[0] = 'B';
+    file[1] = 'M';
+    qToLittleEndian<quint32>(quint32(14 + dib.size()), file.data() + 2);
+    qToLittleEndian<quint32>(14 + headerSize + masks + colours * 4, file.data() + 10);
+    return file + dib;
+}
+
 void RtfReader::finishPicture() {
-    const PictureState pict = std::exchange(m_picture, PictureState());
+    PictureState pict = std::exchange(m_picture, PictureState());
     m_pictureDepth = 0;
+    if (pict.kind == PictureKind::Dib)
+        pict.data = bitmapFile(pict.data);
     if (pict.kind == PictureKind::None || pict.data.isEmpty())
         return;
     TPicture picture;
