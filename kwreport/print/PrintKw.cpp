@@ -187,6 +187,40 @@ std::unique_ptr<TPageInfo> TPageInfo::CloneSharingPicture() const {
 }
 
 // ---------------------------------------------------------------------------------------
+// TPageList
+
+std::uint64_t TPageList::placeKey(int PageIndex, int BarIndex) {
+    return (std::uint64_t(std::uint32_t(PageIndex)) << 32) | std::uint32_t(BarIndex);
+}
+
+void TPageList::Add(std::unique_ptr<TPageInfo> Page) {
+    m_places.try_emplace(placeKey(Page->PageIndex, Page->BarIndex), Page.get());
+    m_items.push_back(std::move(Page));
+}
+
+void TPageList::Clear() {
+    m_places.clear();
+    m_items.clear();
+}
+
+void TPageList::rebuildPlaces() const {
+    m_places.clear();
+    for (const auto& page : m_items)
+        m_places.try_emplace(placeKey(page->PageIndex, page->BarIndex), page.get());
+}
+
+TPageInfo* TPageList::Find(int PageIndex, int BarIndex) const {
+    auto found = m_places.find(placeKey(PageIndex, BarIndex));
+    if (found != m_places.end() &&
+        (found->second->PageIndex != PageIndex || found->second->BarIndex != BarIndex)) {
+        // A record was moved after it was added: the places are read again.
+        rebuildPlaces();
+        found = m_places.find(placeKey(PageIndex, BarIndex));
+    }
+    return found == m_places.end() ? nullptr : found->second;
+}
+
+// ---------------------------------------------------------------------------------------
 // Guards of Prepare and Print: whatever leaves the operation, the printer gets its saved
 // settings back, the progress window closes and the cursor returns.
 
@@ -366,10 +400,8 @@ int TKwPrintBaseComponent::GetPageCount() const {
 }
 
 TPageInfo* TKwPrintBaseComponent::FindPage(int PageIndex, int BarIndex) const {
-    for (const auto& page : m_pages) {
-        if (page->PageIndex == PageIndex && page->BarIndex == BarIndex)
-            return page.get();
-    }
+    if (TPageInfo* page = m_pages.Find(PageIndex, BarIndex))
+        return page;
     return m_pages.Last();
 }
 
@@ -583,6 +615,14 @@ void TKwPrintBaseComponent::Save() {
 
 void TKwPrintBaseComponent::printPages(const QStringList& PageList, int Copies, bool Collate) {
     TPrinter& printer = *Printer();
+    // Refused before anything is changed or started.
+    const int maxCopies = printer.MaxCopies();
+    if (Copies > maxCopies)
+        throw EPrinter(
+            QStringLiteral("The printer \"%1\" prints at most %2 copies; %3 were asked for")
+                .arg(printer.DevMode().DeviceName)
+                .arg(maxCopies)
+                .arg(Copies));
     PrintScope scope(*this, printer);
     PrinterJobGuard job(printer);
     try {
@@ -593,8 +633,9 @@ void TKwPrintBaseComponent::printPages(const QStringList& PageList, int Copies, 
         printer.BeginDoc();
         const int barCount = GetBarCount();
         const TKwRLangID language = CurrentLanguage();
-        for (const PrintSheet& sheet :
-             PlanPrintSheets(GetPageCount(), barCount, std::max(1, Copies), Collate, PageList)) {
+        PrintSheetPlan plan(GetPageCount(), barCount, std::max(1, Copies), Collate, PageList);
+        PrintSheet sheet;
+        while (plan.Next(&sheet)) {
             if (m_animatedStatus)
                 UpdateProgress(formatNumbers(LoadLangString(language, 2052),
                                              {sheet.PageNo, sheet.Bar + 1, sheet.Copy}),

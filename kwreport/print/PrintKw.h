@@ -14,8 +14,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class QIODevice;
@@ -93,21 +95,28 @@ private:
     std::shared_ptr<TMetafile> m_metafile;
 };
 
-// The page store's list: owns its records, in the order the pages were started.
+// The page store's list: owns its records, in the order the pages were started, and finds
+// the first record of a place (page index, bar index) in constant time.
 class TPageList {
 public:
     int Count() const { return int(m_items.size()); }
     TPageInfo* Items(int Index) const { return m_items.at(std::size_t(Index)).get(); }
     TPageInfo* operator[](int Index) const { return Items(Index); }
     TPageInfo* Last() const { return m_items.empty() ? nullptr : m_items.back().get(); }
-    void Add(std::unique_ptr<TPageInfo> Page) { m_items.push_back(std::move(Page)); }
-    void Clear() { m_items.clear(); }
+    void Add(std::unique_ptr<TPageInfo> Page);
+    void Clear();
+    // The first record at that place, nullptr when none is there.
+    TPageInfo* Find(int PageIndex, int BarIndex) const;
 
     auto begin() const { return m_items.begin(); }
     auto end() const { return m_items.end(); }
 
 private:
+    static std::uint64_t placeKey(int PageIndex, int BarIndex);
+    void rebuildPlaces() const;
     std::vector<std::unique_ptr<TPageInfo>> m_items;
+    // The first record of each place, as the records stood when added.
+    mutable std::unordered_map<std::uint64_t, TPageInfo*> m_places;
 };
 
 // A print job without the setup dialog: printer, copies, collation and pages.

@@ -3,6 +3,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+#include <optional>
+#include <unordered_set>
 #include <vector>
 
 namespace kw {
@@ -28,10 +31,34 @@ struct PrintSheet {
     friend bool operator==(const PrintSheet&, const PrintSheet&) = default;
 };
 
-// Every step of a print job in order: copies outermost when collating, else page numbers
-// outermost with each page's copies together; bars innermost. A new printer page follows
-// each printed sheet except the very last one (last copy, last entry of the page list, last
-// bar), so a list naming a page beyond the document still ends with a page break.
+// The steps of a print job in order, one at a time: copies outermost when collating, else
+// page numbers outermost with each page's copies together; bars innermost. A new printer
+// page follows each printed sheet except the very last one (last copy, last entry of the
+// page list, last bar), so a list naming a page beyond the document still ends with a page
+// break. Memory is that of the page list, whatever the number of copies; each step is found
+// in constant time.
+class PrintSheetPlan {
+public:
+    PrintSheetPlan(int pageCount, int barCount, int copies, bool collate,
+                   const QStringList& pageList);
+    // The next step; false after the last.
+    bool Next(PrintSheet* sheet);
+    // The number of steps of the whole job.
+    std::int64_t StepCount() const;
+
+private:
+    int m_pageCount;
+    int m_barCount;
+    int m_copies;
+    bool m_collate;
+    std::unordered_set<int> m_listed; // page numbers of the list
+    std::optional<int> m_lastEntry;   // the list's last entry, when it is a page number
+    int m_outer = 1;                  // copy when collating, else page number
+    int m_inner = 1;                  // page number when collating, else copy
+    int m_bar = 0;
+};
+
+// Every step of a print job in a list (for small jobs; printing walks a PrintSheetPlan).
 std::vector<PrintSheet> PlanPrintSheets(int pageCount, int barCount, int copies, bool collate,
                                         const QStringList& pageList);
 

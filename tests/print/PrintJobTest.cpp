@@ -213,6 +213,32 @@ QMap<QString, QString> pdfInfo(const QString& pdf) {
     return info;
 }
 
+TEST_F(PrintJobTest, ACopyCountAboveThePrintersLimitIsRefusedBeforeTheJob) {
+    report.pages = 2;
+    report.Prepare();
+    const QString pdf = dir.filePath(QStringLiteral("refused.pdf"));
+    TPrinter::SetPdfFileName(pdf);
+    TPrintSetupChoice choice;
+    choice.PrinterName = TPrinter::PdfPrinterName();
+    choice.Copies = 10000;
+    try {
+        report.PrintWith(choice);
+        ADD_FAILURE() << "printed 10000 copies";
+    } catch (const EPrinter& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("at most 9999 copies")))
+            << e.Message().toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_FALSE(Printer()->Printing());
+    // The printer is ready for the next job.
+    choice.Copies = 3;
+    choice.Range = TPageRangeChoice::Range;
+    choice.Pages = QStringLiteral("2");
+    report.PrintWith(choice);
+    if (test::haveProgram(QStringLiteral("pdfinfo")))
+        EXPECT_EQ(pdfInfo(pdf).value(QStringLiteral("Pages")), QStringLiteral("3"));
+}
+
 TEST_F(PrintJobTest, PdfFilePrinterPutsPagesOnTheSheetAtTheirSize) {
     // 96 page pixels are an inch, 72 points: a word at 60 x 120 pixels stands at 45 x 90 pt,
     // whatever the paper; the font's ascent above the text top is all that may differ in y.

@@ -71,6 +71,25 @@ TEST(PrintPlan, EveryStepIsVisitedEvenWhenNotPrinted) {
     EXPECT_EQ(std::count_if(sheets.begin(), sheets.end(), [](auto& s) { return s.Printed; }), 6);
 }
 
+TEST(PrintPlan, StepsComeOneAtATimeForAnyNumberOfCopies) {
+    // A billion copies of 40,000 pages in two bars: planned step by step, not up front.
+    PrintSheetPlan plan(40000, 2, 999999999, true, {"1", "40000"});
+    EXPECT_EQ(plan.StepCount(), 40000LL * 2 * 999999999);
+    std::vector<PrintSheet> first;
+    PrintSheet sheet;
+    while (first.size() < 80002 && plan.Next(&sheet))
+        first.push_back(sheet);
+    ASSERT_EQ(first.size(), 80002u);
+    EXPECT_EQ(first[0], (PrintSheet{1, 0, 1, true, true}));
+    EXPECT_EQ(first[2], (PrintSheet{2, 0, 1, false, false}));
+    EXPECT_EQ(first[79999], (PrintSheet{40000, 1, 1, true, true}));
+    EXPECT_EQ(first[80000], (PrintSheet{1, 0, 2, true, true}));
+
+    // Only entries in their own decimal form name pages, as the list is compared as text.
+    EXPECT_EQ(describe(PlanPrintSheets(3, 1, 1, false, {"02", "3", "x"})),
+              QStringLiteral("3.0c1|"));
+}
+
 TEST(PrintPlan, PageListOfEachChoice) {
     struct Case {
         TPageRangeChoice choice;

@@ -125,6 +125,19 @@ TEST_F(PrintToolTest, PrintWritesTheChosenPagesToPdf) {
     EXPECT_TRUE(pages.value(2).contains(QStringLiteral("Page 2, bar 0")));
 }
 
+TEST_F(PrintToolTest, ACopyCountBeyondThePrinterFailsAndWritesNothing) {
+    DrawnComponent report;
+    report.Prepare();
+    const QString pgx = dir.filePath(QStringLiteral("shapes.pgx"));
+    report.SaveToFile(pgx);
+    const QString pdf = dir.filePath(QStringLiteral("many.pdf"));
+    const QString said = run({QStringLiteral("print"), pgx, QStringLiteral("--copies"),
+                              QStringLiteral("999999999"), QStringLiteral("--output"), pdf},
+                             1);
+    EXPECT_TRUE(said.contains(QStringLiteral("at most 9999 copies"))) << said.toStdString();
+    EXPECT_FALSE(QFile::exists(pdf));
+}
+
 TEST_F(PrintToolTest, ExampleBuildsAllItsFiles) {
     const QString out = dir.filePath(QStringLiteral("example"));
     const QString said = run({QStringLiteral("example"), out});
