@@ -1,0 +1,68 @@
+#pragma once
+
+#include "platform/graphics/EmfRecordReader.h"
+#include "print/PageImage.h"
+#include "print/PrintKw.h"
+
+#include <QColor>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace kw::test {
+
+// One piece of text of a page picture: what it says and where its reference point is.
+struct PageText {
+    QString text;
+    QPoint at;
+};
+
+inline std::vector<PageText> pageTexts(const TPageInfo& page) {
+    std::vector<PageText> texts;
+    EmfRecordReader reader(page.Metafile()->Data());
+    EmfRecord record;
+    while (reader.Next(&record)) {
+        EmfText text;
+        if ((record.Type == EMR_EXTTEXTOUTW || record.Type == EMR_EXTTEXTOUTA) &&
+            readText(record, &text))
+            texts.push_back({text.Text, text.Reference});
+    }
+    return texts;
+}
+
+// The texts of a page in drawing order, blanks trimmed and empty ones left out.
+inline QStringList textsOf(const TPageInfo& page) {
+    QStringList list;
+    for (const PageText& t : pageTexts(page)) {
+        if (!t.text.trimmed().isEmpty())
+            list << t.text.trimmed();
+    }
+    return list;
+}
+
+inline QStringList textsOf(const TKwPrintBaseComponent& report, int page, int bar) {
+    return textsOf(*report.FindPage(page, bar));
+}
+
+// The first piece of text equal to `text`, or nullptr.
+inline const PageText* findText(const std::vector<PageText>& texts, const QString& text) {
+    for (const PageText& t : texts) {
+        if (t.text.trimmed() == text)
+            return &t;
+    }
+    return nullptr;
+}
+
+// The colour of a page pixel as rendered at 100 %.
+inline QColor pixelAt(const TPageInfo& page, int x, int y) {
+    return RenderPageImage(page).pixelColor(x, y);
+}
+
+// The Qt colour of a 0x00BBGGRR value.
+inline QColor bgr(unsigned value) {
+    return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
+}
+
+} // namespace kw::test

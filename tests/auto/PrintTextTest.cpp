@@ -1,0 +1,224 @@
+#include "AutoTestSupport.h"
+
+#include "auto/KwRAuto.h"
+#include "platform/core/Exceptions.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/graphics/Gdi.h"
+#include "print/KwRPESet.h"
+
+#include <QFileDialog>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace kw;
+using namespace kw::test;
+
+namespace {
+
+struct TextFile {
+    QTemporaryDir dir;
+    QString path;
+    explicit TextFile(const QByteArray& bytes) : path(dir.filePath(QStringLiteral("notes.txt"))) {
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(bytes);
+    }
+};
+
+// A text report in a fixed-pitch font, without the progress window.
+void setUp(TKwPrintText& report, const QString& fileName) {
+    report.SetAnimatedStatus(false);
+    report.SetFileName(fileName);
+    report.Font()->SetName(QStringLiteral("Courier New"));
+    report.Font()->SetSize(10);
+}
+
+class AnswerDialog {
+public:
+    explicit AnswerDialog(QString file) : m_file(std::move(file)) {
+        SetDialogTestHook([this](QDialog& dialog) {
+            auto* files = qobject_cast<QFileDialog*>(&dialog);
+            ASSERT_NE(files, nullptr);
+            title = files->windowTitle();
+            if (m_file.isEmpty()) {
+                dialog.reject();
+                return;
+            }
+            files->selectFile(m_file);
+            dialog.accept();
+        });
+    }
+    ~AnswerDialog() { SetDialogTestHook(nullptr); }
+    QString title;
+
+private:
+    QString m_file;
+};
+
+} // namespace
+
+TEST(PrintText, EmptyFileGivesOnePageWithHeaderAndFooter) {
+    TextFile file("");
+    TKwPrintText report;
+    setUp(report, file.path);
+    report.Prepare();
+    ASSERT_EQ(report.Pages().Count(), 1);
+    const QStringList texts = textsOf(report, 0, 0);
+    ASSERT_EQ(texts.size(), 2);
+    EXPECT_EQ(texts[1], QStringLiteral("page #1/bar #1"));
+}
+
+TEST(PrintText, LongLinesContinueOnFurtherBars) {
+    TKwPrintText report;
+    setUp(report, QString());
+    const TPageInfo* page = nullptr;
+    {
+        TextFile probe("x\n");
+        report.SetFileName(probe.path);
+        report.Prepare();
+        page = report.FindPage(0, 0);
+    }
+    const int printable = page->PageWidth() - page->LeftMargin - page->RightMargin;
+    const double advance = FontMetrics::of(report.Font()->GetLogFont()).advance(u'x');
+    const int perLine = int(printable / advance);
+    ASSERT_GT(perLine, 40);
+    // A line of 2.5 page widths and one of half a page width.
+    QByteArray longLine;
+    for (int i = 0; longLine.size() < perLine * 5 / 2; ++i)
+        longLine += char('a' + i % 26);
+    const QByteArray shortLine(perLine / 2, 's');
+    TextFile file(longLine + "\r\n" + shortLine + "\r\n");
+    report.SetFileName(file.path);
+    report.Prepare();
+    ASSERT_EQ(report.GetBarCount(), 3);
+    const QStringList bar0 = textsOf(report, 0, 0), bar1 = textsOf(report, 0, 1),
+                      bar2 = textsOf(report, 0, 2);
+    EXPECT_TRUE(bar0.contains(QString::fromLatin1(shortLine)));
+    EXPECT_FALSE(bar1.contains(QString::fromLatin1(shortLine)));
+    EXPECT_FALSE(bar2.contains(QString::fromLatin1(shortLine)));
+    // Each bar goes on where the ones before stopped.
+    const QString whole = QString::fromLatin1(longLine);
+    auto longest = [](const QStringList& texts) {
+        QString best;
+        for (const QString& t : texts) {
+            if (t.size() > best.size())
+                best = t;
+        }
+        return best;
+    };
+    const QString second = longest(bar1), third = longest(bar2);
+    ASSERT_FALSE(second.isEmpty());
+    ASSERT_FALSE(third.isEmpty());
+    EXPECT_TRUE(whole.endsWith(second));
+    EXPECT_TRUE(whole.endsWith(third));
+    EXPECT_NEAR(whole.size() - second.size(), perLine, 2);
+    EXPECT_NEAR(whole.size() - third.size(), 2 * perLine, 3);
+}
+
+TEST(PrintText, WordWrapMakesNoSecondBar) {
+    QByteArray text;
+    for (int i = 0; i < 120; ++i)
+        text += "word" + QByteArray::number(i) + ' ';
+    TextFile file(text + "\n" + QByteArray(500, 'z') + "\n");
+    TKwPrintText report;
+    setUp(report, file.path);
+    report.SetWordWrap(true);
+    report.Prepare();
+    EXPECT_EQ(report.GetBarCount(), 1);
+    const QStringList texts = textsOf(report, 0, 0);
+    EXPECT_TRUE(texts.join(QLatin1Char(' ')).contains(QLatin1String("word0 word1")));
+    EXPECT_TRUE(texts.join(QLatin1Char(' ')).contains(QLatin1String("word119")));
+    EXPECT_GT(texts.size(), 5);
+}
+
+TEST(PrintText, AmpersandUnderlinesTheNextCharacter) {
+    TextFile file("A&B\n");
+    TKwPrintText report;
+    setUp(report, file.path);
+    report.Prepare();
+    EXPECT_TRUE(textsOf(report, 0, 0).contains(QStringLiteral("AB")));
+}
+
+TEST(PrintText, LinesAreDecodedByTheirCodePage) {
+    const int saved = ansiCodePage();
+    struct Case {
+        int ansi;
+        TCodePage codePage;
+        QByteArray bytes;
+        QString expected;
+    };
+    const Case cases[] = {
+        {1251, cpASCII, QByteArray("\x8F\xE0\xA8\xA2\xA5\xE2"), QStringLiteral("Привет")},
+        {1252, cpASCII, QByteArray("\xC9\xCD\xBB \x82t\x82"), QStringLiteral("╔═╗ été")},
+        {1251, cpANSI, QByteArray("\xCF\xF0\xE8\xE2\xE5\xF2"), QStringLiteral("Привет")},
+        {1252, cpANSI, QByteArray("caf\xE9"), QStringLiteral("café")},
+        {1252, cpANSI, QStringLiteral("Grüße").toUtf8(), QStringLiteral("Grüße")},
+    };
+    for (const Case& c : cases) {
+        setAnsiCodePage(c.ansi);
+        TKwPrintText report;
+        report.SetCodePage(c.codePage);
+        EXPECT_EQ(report.DecodeLine(c.bytes), c.expected) << c.expected.toStdString();
+    }
+    setAnsiCodePage(saved);
+
+    // On a page: the converted text.
+    setAnsiCodePage(1251);
+    TextFile file(QByteArray("\x8F\xE0\xA8\xA2\xA5\xE2\r\n"));
+    TKwPrintText report;
+    setUp(report, file.path);
+    report.SetCodePage(cpASCII);
+    report.Prepare();
+    setAnsiCodePage(saved);
+    EXPECT_TRUE(textsOf(report, 0, 0).contains(QStringLiteral("Привет")));
+}
+
+TEST(PrintText, FileDialogWhenNoFileIsNamed) {
+    {
+        AnswerDialog cancel{QString()};
+        TKwPrintText report;
+        setUp(report, QString());
+        report.Prepare();
+        EXPECT_EQ(cancel.title, QStringLiteral("Select a text file"));
+        EXPECT_EQ(report.Pages().Count(), 0);
+        EXPECT_TRUE(report.FileName().isEmpty());
+    }
+    TextFile file("chosen line\n");
+    AnswerDialog choose{file.path};
+    TKwPrintText report;
+    setUp(report, QString());
+    report.Prepare();
+    EXPECT_EQ(QFileInfo(report.FileName()).canonicalFilePath(),
+              QFileInfo(file.path).canonicalFilePath());
+    EXPECT_TRUE(textsOf(report, 0, 0).contains(QStringLiteral("chosen line")));
+}
+
+TEST(PrintText, MissingFileRaisesTheFileError) {
+    TKwPrintText report;
+    setUp(report, QStringLiteral("/nonexistent/folder/notes.txt"));
+    EXPECT_THROW(report.Prepare(), EFOpenError);
+}
+
+TEST(PrintText, ManyLinesFlowOverPages) {
+    QByteArray text;
+    for (int i = 1; i <= 200; ++i)
+        text += "line " + QByteArray::number(i) + "\n";
+    TextFile file(text);
+    TKwPrintText report;
+    setUp(report, file.path);
+    report.Prepare();
+    ASSERT_GE(report.GetPageCount(), 3);
+    QStringList all;
+    for (int p = 0; p < report.GetPageCount(); ++p) {
+        const TPageInfo& page = *report.FindPage(p, 0);
+        for (const PageText& t : pageTexts(page)) {
+            if (t.text.startsWith(QLatin1String("line "))) {
+                all << t.text;
+                EXPECT_LT(t.at.y(), page.PageHeight() - page.BottomMargin - 10);
+            }
+        }
+    }
+    ASSERT_EQ(all.size(), 200);
+    EXPECT_EQ(all.last(), QStringLiteral("line 200"));
+}

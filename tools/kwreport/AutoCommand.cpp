@@ -1,0 +1,306 @@
+// kwreport auto: prints a query, a text file or a pivot of a query as an auto report into a
+// prepared report, a PDF (through the "PDF file" printer) or a folder of PNG pages.
+#include "Command.h"
+
+#include "auto/KwRAuto.h"
+#include "platform/core/Exceptions.h"
+#include "platform/data/Database.h"
+#include "platform/data/Query.h"
+#include "platform/printers/Printers.h"
+#include "print/PageImage.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QMetaEnum>
+
+#include <memory>
+
+namespace kw::cli {
+namespace {
+
+struct Options {
+    QString database, sql, textFile, output, title, font, language;
+    QStringList params, headers, footers, calcs;
+    QString recNo = QStringLiteral("none");
+    QString rowStyle, codePage = QStringLiteral("ansi");
+    bool autoFit = false, wordWrap = false, landscape = false, twoPass = false;
+    bool pivot = false;
+    QString rows, cols, sum;
+};
+
+class UsageError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// An enumeration value by its name, with or without its prefix ("brick", "rsBrick").
+template <class Enum>
+Enum enumByName(const QString& name, const char* prefix, const char* what) {
+    const QMetaEnum meta = QMetaEnum::fromType<Enum>();
+    for (int i = 0; i < meta.keyCount(); ++i) {
+        const QString key = QString::fromLatin1(meta.key(i));
+        if (key.compare(name, Qt::CaseInsensitive) == 0 ||
+            key.compare(QLatin1String(prefix) + name, Qt::CaseInsensitive) == 0)
+            return Enum(meta.value(i));
+    }
+    throw UsageError(QStringLiteral("unknown %1 \"%2\"").arg(QLatin1String(what), name));
+}
+
+TKwRLangID languageByCode(const QString& code) {
+    const char* codes[] = {"en", "ru", "uk", "de", "fr", "es"};
+    for (int i = 0; i < 6; ++i) {
+        if (code.compare(QLatin1String(codes[i]), Qt::CaseInsensitive) == 0)
+            return TKwRLangID(i);
+    }
+    throw UsageError(QStringLiteral("unknown language \"%1\" (en, ru, uk, de, fr, es)").arg(code));
+}
+
+// The settings every kind of auto report takes from the command line.
+void applyCommon(TKwAutoPrint& report, const Options& o) {
+    report.SetAnimatedStatus(false);
+    report.SetTwoPass(o.twoPass);
+    report.SetWordWrap(o.wordWrap);
+    if (!o.language.isEmpty()) {
+        report.Language()->SetLanguageID(languageByCode(o.language));
+        if (o.footers.isEmpty()) {
+            report.Footer()->Clear();
+            report.Footer()->Add(TKwAutoPrint::DefaultFooterLine(report.CurrentLanguage()));
+        }
+    }
+    if (o.landscape)
+        report.PrinterSetting()->SetOrientation(spoLandscape);
+    if (!o.headers.isEmpty()) {
+        report.Header()->Clear();
+        for (const QString& line : o.headers)
+            report.Header()->Add(line);
+    }
+    if (!o.footers.isEmpty()) {
+        report.Footer()->Clear();
+        for (const QString& line : o.footers)
+            report.Footer()->Add(line);
+    }
+    if (!o.title.isEmpty()) {
+        report.KwProperty()->SetTitle(o.title);
+        QString text = o.title;
+        text.replace(report.MacroChar(), QString(2, report.MacroChar()));
+        report.Header()->Add(QStringLiteral("%O%C") + text);
+        report.Header()->Add(QStringLiteral("%O "));
+    }
+    if (!o.font.isEmpty()) {
+        const QStringList parts = o.font.split(QLatin1Char(','));
+        bool ok = parts.size() == 2;
+        const int size = ok ? parts[1].trimmed().toInt(&ok) : 0;
+        if (!ok || size <= 0 || size > 400 || parts[0].trimmed().isEmpty())
+            throw UsageError(QStringLiteral("--font needs NAME,SIZE"));
+        report.Font()->SetName(parts[0].trimmed());
+        report.Font()->SetSize(size);
+    }
+    if (!o.rowStyle.isEmpty())
+        report.Style()->SetRowStyle(enumByName<TKwRRowStyle>(o.rowStyle, "rs", "row style"));
+}
+
+void addCalculation(TKwPrintData& report, const QString& spec) {
+    const QStringList parts = spec.split(QLatin1Char('|'));
+    if (parts.size() != 6)
+        throw UsageError(QStringLiteral(
+            "--calc needs CAPTION|FIELD|nothing,count,sum,average,lowest,highest|RESETGROUP|"
+            "CAPTIONCOL|VALUECOL"));
+    bool okCaption = false, okValue = false;
+    const int captionCol = parts[4].toInt(&okCaption);
+    const int valueCol = parts[5].toInt(&okValue);
+    if (!okCaption || !okValue || captionCol < 0 || valueCol < 0)
+        throw UsageError(QStringLiteral("--calc: the column numbers must be 0 or more"));
+    TKwRACalculation* calc = report.Calculations()->Add();
+    calc->SetCaption(parts[0]);
+    calc->SetFieldName(parts[1]);
+    calc->Calculation()->SetCalcType(
+        TCalcType(enumByName<TKwRCalculation::TCalcTypeValue>(parts[2], "ct", "calculation")));
+    calc->Calculation()->SetResetGroup(parts[3].trimmed());
+    calc->Calculation()->SetResetType(parts[3].trimmed().isEmpty() ? rtEndReport : rtEndGroup);
+    calc->SetCaptionColNum(captionCol);
+    calc->SetFieldColNum(valueCol);
+    calc->SetAlignment(taRightJustify);
+    calc->Font()->Assign(report.Font());
+    calc->Font()->SetStyle(TFontStyles(fsBold));
+}
+
+// Writes the prepared report to the output: .pgx, .pdf, or a folder of PNG pages.
+void writeOutput(TKwPrintBaseComponent& report, const QString& output) {
+    const QString suffix = QFileInfo(output).suffix().toLower();
+    if (suffix == QLatin1String("pgx")) {
+        report.SaveToFile(output);
+    } else if (suffix == QLatin1String("pdf")) {
+        TPrintSetupChoice choice;
+        choice.PrinterName = TPrinter::PdfPrinterName();
+        TPrinter::SetPdfFileName(output);
+        report.PrintWith(choice);
+    } else {
+        const QDir dir(output);
+        if (!QDir().mkpath(dir.path()))
+            throw EFCreateError(QStringLiteral("Cannot create the folder \"%1\".").arg(output));
+        for (const auto& page : report.Pages()) {
+            const QString name =
+                dir.absoluteFilePath(QStringLiteral("page_%1_%2.png")
+                                         .arg(page->PageIndex + 1, 4, 10, QLatin1Char('0'))
+                                         .arg(page->BarIndex + 1));
+            if (!RenderPageImage(*page).save(name, "PNG"))
+                throw EFCreateError(QStringLiteral("Cannot create file \"%1\".").arg(name));
+        }
+    }
+}
+
+std::unique_ptr<TQuery> openQuery(const Options& o) {
+    if (o.database.isEmpty() || o.sql.isEmpty())
+        throw UsageError(QStringLiteral("a query needs --db and --sql"));
+    // The report only reads: a statement that would write fails.
+    openDatabaseReadOnly(o.database);
+    auto query = std::make_unique<TQuery>();
+    query->SetName(QStringLiteral("Query"));
+    query->SetDatabaseName(o.database);
+    query->SQL().SetText(o.sql);
+    for (const QString& param : o.params) {
+        const qsizetype eq = param.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            throw UsageError(QStringLiteral("--param needs NAME=VALUE"));
+        query->ParamByName(param.left(eq))->SetAsString(param.mid(eq + 1));
+    }
+    query->Open();
+    return query;
+}
+
+int runAuto(const QStringList& args, QTextStream& out, QTextStream& err) {
+    Options o;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        const bool hasValue = i + 1 < args.size();
+        auto value = [&]() { return args[++i]; };
+        if (arg == QLatin1String("--db") && hasValue)
+            o.database = value();
+        else if (arg == QLatin1String("--sql") && hasValue)
+            o.sql = value();
+        else if (arg == QLatin1String("--param") && hasValue)
+            o.params << value();
+        else if (arg == QLatin1String("--text") && hasValue)
+            o.textFile = value();
+        else if (arg == QLatin1String("--codepage") && hasValue)
+            o.codePage = value();
+        else if (arg == QLatin1String("--autofit"))
+            o.autoFit = true;
+        else if (arg == QLatin1String("--wordwrap"))
+            o.wordWrap = true;
+        else if (arg == QLatin1String("--recno") && hasValue)
+            o.recNo = value();
+        else if (arg == QLatin1String("--row-style") && hasValue)
+            o.rowStyle = value();
+        else if (arg == QLatin1String("--calc") && hasValue)
+            o.calcs << value();
+        else if (arg == QLatin1String("--language") && hasValue)
+            o.language = value();
+        else if (arg == QLatin1String("--landscape"))
+            o.landscape = true;
+        else if (arg == QLatin1String("--title") && hasValue)
+            o.title = value();
+        else if (arg == QLatin1String("--header") && hasValue)
+            o.headers << value();
+        else if (arg == QLatin1String("--footer") && hasValue)
+            o.footers << value();
+        else if (arg == QLatin1String("--font") && hasValue)
+            o.font = value();
+        else if (arg == QLatin1String("--two-pass"))
+            o.twoPass = true;
+        else if ((arg == QLatin1String("-o") || arg == QLatin1String("--output")) && hasValue)
+            o.output = value();
+        else {
+            err << "kwreport auto: unexpected argument \"" << arg << "\" (kwreport auto --help)\n";
+            return ExitUsage;
+        }
+    }
+    if (o.output.isEmpty()) {
+        err << "kwreport auto: where to? (-o FILE.pgx, FILE.pdf or a folder)\n";
+        return ExitUsage;
+    }
+    if (o.textFile.isEmpty() == o.sql.isEmpty()) {
+        err << "kwreport auto: give either --db and --sql, or --text (kwreport auto --help)\n";
+        return ExitUsage;
+    }
+
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        std::unique_ptr<TKwAutoPrint> report;
+        std::unique_ptr<TQuery> query;
+        if (!o.textFile.isEmpty()) {
+            auto text = std::make_unique<TKwPrintText>();
+            text->SetFileName(o.textFile);
+            text->SetCodePage(enumByName<TCodePage>(o.codePage, "cp", "code page"));
+            text->Font()->SetName(QStringLiteral("Courier New"));
+            text->Font()->SetSize(10);
+            report = std::move(text);
+        } else {
+            query = openQuery(o);
+            auto data = std::make_unique<TKwPrintData>();
+            data->SetColumnSource(csDataSet);
+            data->SetDataSet(query.get());
+            data->SetAutoFit(o.autoFit);
+            const QString recNo = o.recNo.toLower();
+            if (recNo == QLatin1String("first"))
+                data->SetPrintRecNo(rnFirstCol);
+            else if (recNo == QLatin1String("each"))
+                data->SetPrintRecNo(rnFirstColOnEachBar);
+            else if (recNo != QLatin1String("none"))
+                throw UsageError(QStringLiteral("--recno takes none, first or each"));
+            report = std::move(data);
+        }
+        applyCommon(*report, o);
+        if (auto* data = qobject_cast<TKwPrintData*>(report.get())) {
+            for (const QString& calc : o.calcs)
+                addCalculation(*data, calc);
+        }
+        report->Prepare();
+        if (report->Pages().Count() == 0) {
+            err << "kwreport auto: nothing to print\n";
+            return ExitFailure;
+        }
+        writeOutput(*report, o.output);
+        out << report->GetPageCount() << " pages, " << report->GetBarCount() << " bars, "
+            << QString::number(double(timer.elapsed()) / 1000.0, 'f', 2)
+            << " s: " << QFileInfo(o.output).absoluteFilePath() << "\n";
+    } catch (const UsageError& e) {
+        err << "kwreport auto: " << e.Message() << "\n";
+        return ExitUsage;
+    } catch (const Exception& e) {
+        err << "kwreport auto: " << e.Message() << "\n";
+        return ExitFailure;
+    }
+    return ExitOk;
+}
+
+const CommandRegistration registration{Command{
+    QStringLiteral("auto"), QStringLiteral("print a query or a text file as an auto report"),
+    QStringLiteral(
+        "Usage: kwreport auto --db ALIAS|FILE.sqlite --sql \"SQL\" [--param NAME=VALUE]...\n"
+        "                     [--autofit] [--wordwrap] [--recno none|first|each]\n"
+        "                     [--row-style NAME] [--calc "
+        "\"CAPTION|FIELD|TYPE|GROUP|CCOL|VCOL\"]...\n"
+        "                     [--language en|ru|uk|de|fr|es] [--landscape] [--title TEXT]\n"
+        "                     [--header LINE]... [--footer LINE]... [--font NAME,SIZE]\n"
+        "                     [--two-pass] -o OUT\n"
+        "       kwreport auto --text FILE [--codepage ansi|ascii] [--wordwrap] -o OUT\n\n"
+        "Prints the rows of a query (the database is opened for reading only) or the lines\n"
+        "of a text file as a table over as many pages and bars as it needs. OUT is a\n"
+        "prepared report (.pgx), a PDF printed with the \"PDF file\" printer (.pdf), or a\n"
+        "folder that receives one PNG picture per page.\n\n"
+        "Header and footer lines take the macros %A (every page), %O (once), %L %C %R\n"
+        "(alignment), %D %T %DT (date, time), %PN %PC (page, page count), %BN %BC (bar,\n"
+        "bar count), %FB %FT %FF (frame lines), %ITfile %IBfile %IPfile (pictures) and %%;\n"
+        "for example --footer \"%A%RPage %PN of %PC\" --two-pass. --calc adds a calculation\n"
+        "row: TYPE is nothing, count, sum, average, lowest or highest; with a GROUP field it\n"
+        "prints after each group of that field, and every calculation prints after the\n"
+        "last row; CCOL and VCOL are the column numbers of the caption and the value.\n"
+        "Row styles: normal, pricelist, msmoney, brick, desert, eggplant, lilac, maple,\n"
+        "marine, rose, spruce, wheat.\n"),
+    runAuto}};
+
+} // namespace
+} // namespace kw::cli
