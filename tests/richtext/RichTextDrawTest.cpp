@@ -223,15 +223,16 @@ TEST(RichTextDraw, ParagraphSpacingMovesTheNextParagraph) {
     read(one, R"({\rtf1{\fonttbl{\f0 Arial;}}\f0 First})");
     const int h = MeasureRichText(one, 400);
     QTextDocument document;
-    read(
-        document,
-        R"({\rtf1{\fonttbl{\f0 Arial;}}\f0 First\par\pard\sb240 Second\par\pard\sa480 Third\par Fourth})");
+    read(document,
+         R"({\rtf1{\fonttbl{\f0 Arial;}}\f0 First\par\pard\sb240 Second\par\pard\sa480 Third\par)"
+         R"(\pard\sb120 Fourth})");
     const PageContent page = drawRichPage(document, QRect(0, 0, 400, 400));
     ASSERT_EQ(page.texts.size(), 4u);
     EXPECT_EQ(page.texts[1].pos.y() - page.texts[0].pos.y(), h + 16);
     EXPECT_EQ(page.texts[2].pos.y() - page.texts[1].pos.y(), h);
-    EXPECT_EQ(page.texts[3].pos.y() - page.texts[2].pos.y(), h + 32);
-    EXPECT_EQ(MeasureRichText(document, 400), 4 * h + 16 + 32);
+    // The space after one paragraph and the space before the next add up.
+    EXPECT_EQ(page.texts[3].pos.y() - page.texts[2].pos.y(), h + 32 + 8);
+    EXPECT_EQ(MeasureRichText(document, 400), 4 * h + 16 + 32 + 8);
 }
 
 TEST(RichTextDraw, LineSpacing) {

@@ -132,6 +132,8 @@ TEST(RichTextReader, CharacterFormats) {
 
 TEST(RichTextReader, ParagraphFormats) {
     // Paragraph settings last until \pard; each paragraph takes those in force at its end.
+    // The space after a paragraph is kept as space before the next one, where the layout
+    // adds it to the next one's own.
     const QByteArray rtf = R"({\rtf1 \qc Centre\par \pard Left\par \qr\li1440\ri720 Right\par )"
                            R"(\qj\sb240\sa120\fi-360 Justified\par \pard\li720\fi360 Indented\par )"
                            R"(\pard\tx1440\tqr\tx4320 Tabs})";
@@ -144,8 +146,8 @@ TEST(RichTextReader, ParagraphFormats) {
     };
     const Expect expects[] = {
         {Qt::AlignHCenter, 0, 0, 0, 0, 0}, {Qt::AlignLeft, 0, 0, 0, 0, 0},
-        {Qt::AlignRight, 96, 48, 0, 0, 0}, {Qt::AlignJustify, 96, 48, -24, 16, 8},
-        {Qt::AlignLeft, 48, 0, 24, 0, 0},  {Qt::AlignLeft, 0, 0, 0, 0, 0},
+        {Qt::AlignRight, 96, 48, 0, 0, 0}, {Qt::AlignJustify, 96, 48, -24, 16, 0},
+        {Qt::AlignLeft, 48, 0, 24, 8, 0},  {Qt::AlignLeft, 0, 0, 0, 0, 0},
     };
     int i = 0;
     for (QTextBlock b = document.begin(); b.isValid(); b = b.next(), ++i) {

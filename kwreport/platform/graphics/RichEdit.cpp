@@ -741,6 +741,20 @@ void RtfReader::finish() {
     flushText();
     if (m_contentInBlock)
         m_cursor.setBlockFormat(blockFormat());
+    // The space after a paragraph and the space before the next one add up; the layout
+    // would take only the larger, so both go before the next paragraph.
+    double after = 0;
+    for (QTextBlock block = m_doc.begin(); block.isValid(); block = block.next()) {
+        QTextBlockFormat format = block.blockFormat();
+        const double own = format.bottomMargin();
+        if (after > 0)
+            format.setTopMargin(format.topMargin() + after);
+        if (block.next().isValid())
+            format.setBottomMargin(0);
+        after = own;
+        if (format != block.blockFormat())
+            QTextCursor(block).setBlockFormat(format);
+    }
 }
 
 QTextBlockFormat RtfReader::blockFormat() const {
