@@ -13,10 +13,12 @@ class TCanvas;
 // and the formatting of such a document onto a canvas in page units (96 per inch).
 
 // Reads rich text into document (which is cleared first). Returns false when the input is
-// not rich text or cannot be read; the document is then left empty. Never throws.
+// not rich text or cannot be read; the document is then left empty. Never throws. Text in
+// no font of the input's font table takes the family of the document's default font when
+// the caller set one (the element's font), else Arial; sizes default to 12 points.
 bool ReadRichText(const QByteArray& rtf, QTextDocument& document);
 
-// The height of document in page units when laid out at width page units.
+// The height of document in page units when laid out at width page units (0 when empty).
 int MeasureRichText(QTextDocument& document, int width);
 
 // Draws the part of document that starts at document y startY and fits into rect, as
