@@ -1,14 +1,19 @@
 #include "ControlsTestSupport.h"
 
 #include "platform/controls/DecisionGrid.h"
+#include "platform/controls/GridView_p.h"
 #include "platform/core/DateTimeFormat.h"
 #include "platform/data/Database.h"
 #include "platform/data/DecisionCube.h"
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSqlQuery>
+#include <QTableView>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -360,4 +365,38 @@ TEST(DecisionGrid, LabelAndDataCellsUseTheirFontsAndColours) {
     const QImage image = test::grabWidget(widget, QStringLiteral("decisiongrid"));
     const QRect dataRect = view->visualRect(data);
     EXPECT_EQ(image.pixelColor(dataRect.left() + 3, dataRect.top() + 3), toQColor(clInfoBk));
+}
+
+TEST(DecisionGrid, LabelsStayInPlaceWhileTheValuesScroll) {
+    OrdersCube f(binMonth);
+    TDecisionGrid grid;
+    grid.SetDecisionSource(&f.source);
+    auto* view = static_cast<QTableView*>(grid.Widget());
+    view->resize(600, 300);
+    view->show();
+    view->scrollTo(view->model()->index(grid.RowCount() - 1, grid.ColCount() - 1));
+    ASSERT_GT(view->horizontalScrollBar()->value(), 0);
+    ASSERT_GT(view->verticalScrollBar()->value(), 0);
+    const QImage image = test::grabWidget(view, QStringLiteral("decisiongrid-scrolled"));
+    // The top-left stays the caption, the left column the labels, the top row the months.
+    const QPoint origin = view->viewport()->mapTo(view, QPoint(0, 0));
+    EXPECT_EQ(image.pixelColor(origin + QPoint(3, 3)), toQColor(clActiveCaption));
+    EXPECT_EQ(image.pixelColor(origin + QPoint(3, 120)), toQColor(clBtnFace));
+    EXPECT_EQ(image.pixelColor(origin + QPoint(300, 25)), toQColor(clBtnFace));
+    EXPECT_EQ(image.pixelColor(origin + QPoint(300, 120)), toQColor(clInfoBk));
+
+    // A right click on a frozen label offers that label's dimension.
+    QTableView* labels = static_cast<GridTableView*>(view)->FrozenColumnView();
+    ASSERT_TRUE(labels);
+    const int row = view->rowAt(120);
+    const QPoint at = labels->visualRect(labels->model()->index(row, 0)).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, labels->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(labels->viewport(), &event);
+    QMenu* menu = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* m = qobject_cast<QMenu*>(w); m && m->isVisible())
+            menu = m;
+    ASSERT_TRUE(menu);
+    EXPECT_TRUE(findAction(menu, QStringLiteral("Hide \"CustNo\"")));
+    menu->close();
 }

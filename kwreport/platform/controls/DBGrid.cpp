@@ -258,7 +258,7 @@ public:
     }
     int currentRow() const { return m_currentRow; }
 
-    void layoutChanged() {
+    void refresh() {
         beginResetModel();
         endResetModel();
     }
@@ -706,6 +706,7 @@ TDBGrid::TDBGrid(TComponent* AOwner)
     m_view->setModel(m_model);
     m_model->setParent(m_view);
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->UniformRows = true;
     m_view->VerticalLine = [this](int, int) { return bool(m_options & dgColLines); };
     m_view->HorizontalLine = [this](int, int) { return bool(m_options & dgRowLines); };
     m_view->verticalHeader()->setDefaultSectionSize(m_defaultRowHeight);
@@ -779,6 +780,8 @@ int TDBGrid::FixedCols() const {
 
 void TDBGrid::SetFrozenCols(int Value) {
     m_frozenCols = std::max(0, Value);
+    if (Widget())
+        m_view->SetFrozen(0, m_frozenCols);
     layoutChanged();
 }
 
@@ -870,7 +873,7 @@ void TDBGrid::layoutChanged() {
     if (!m_model || !Widget() || m_applyingLayout)
         return;
     m_applyingLayout = true;
-    m_model->layoutChanged();
+    m_model->refresh();
     applyColumnWidths();
     m_applyingLayout = false;
     selectionToView();
@@ -954,6 +957,7 @@ void TDBGrid::applyOptions() {
     m_view->setEditTriggers(m_readOnly ? QAbstractItemView::NoEditTriggers
                                        : QAbstractItemView::DoubleClicked |
                                              QAbstractItemView::EditKeyPressed);
+    m_view->SetFrozen(0, m_frozenCols);
     selectionToView();
     m_view->viewport()->update();
 }

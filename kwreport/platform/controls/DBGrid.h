@@ -241,7 +241,7 @@ public:
     void SetFixedColor(TColor Value);
     // Columns that stay at the left while the grid scrolls sideways, indicator included.
     int FixedCols() const;
-    // Data columns kept at the left while the grid scrolls sideways.
+    // Data columns kept at the left while the others scroll sideways.
     int FrozenCols() const { return m_frozenCols; }
     void SetFrozenCols(int Value);
     TDBGridOptions Options() const { return m_options; }

@@ -106,15 +106,15 @@ public:
     explicit DecisionGridView(TDecisionGrid* grid) : m_grid(grid) {}
 
 protected:
-    void contextMenuEvent(QContextMenuEvent* event) override {
-        const QModelIndex index = indexAt(event->pos());
+    bool cellContextMenu(const QModelIndex& index, const QPoint& globalPos) override {
         const int c = index.isValid() ? index.column() - m_grid->FixedCols() : -m_grid->FixedCols();
         const int r = index.isValid() ? index.row() - m_grid->FixedRows() : -m_grid->FixedRows();
         QMenu* menu = m_grid->CreatePivotMenu(c, r, this);
         if (!menu)
-            return;
+            return false;
         menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(event->globalPos());
+        menu->popup(globalPos);
+        return true;
     }
 
 private:
@@ -151,6 +151,7 @@ TDecisionGrid::TDecisionGrid(TComponent* AOwner)
     m_view->setModel(m_model);
     m_model->setParent(m_view);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->UniformRows = true;
     m_view->VerticalLine = [this](int, int) { return bool(m_options & cgGridLines); };
     m_view->HorizontalLine = [this](int, int) { return bool(m_options & cgGridLines); };
     m_view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
@@ -505,6 +506,7 @@ void TDecisionGrid::pivotChanged() {
         m_view->setColumnWidth(c, ColWidths(c));
     m_view->verticalHeader()->setDefaultSectionSize(m_defaultRowHeight);
     m_view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_view->SetFrozen(FixedRows(), FixedCols());
     m_applying = false;
 }
 

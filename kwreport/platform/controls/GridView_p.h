@@ -10,7 +10,8 @@ namespace kw {
 
 // A table view that draws its own grid lines, cell by cell: the right edge of a cell when
 // VerticalLine says so, the bottom edge when HorizontalLine does. Headers are hidden; the
-// controls put their titles into cells.
+// controls put their titles into cells. The first rows and columns can be frozen: they
+// stay in place while the rest scrolls under them.
 class GridTableView : public QTableView {
 public:
     explicit GridTableView(QWidget* parent = nullptr);
@@ -19,11 +20,43 @@ public:
     std::function<bool(int col, int row)> HorizontalLine;
     QColor LineColor = QColor(160, 160, 160);
     int LineWidth = 1;
+    // All rows have the default height (lets the frozen parts skip copying heights).
+    bool UniformRows = false;
+
+    // Keeps the first Rows rows and Cols columns on screen; call after setModel.
+    void SetFrozen(int Rows, int Cols);
+    int FrozenRows() const { return m_frozenRows; }
+    int FrozenCols() const { return m_frozenCols; }
+    // The views showing the frozen columns, rows and their corner (nullptr while none).
+    QTableView* FrozenColumnView() const { return m_colView; }
+    QTableView* FrozenRowView() const { return m_rowView; }
+
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
+protected:
+    // A right click on a cell of the grid or of its frozen parts; returns whether a menu
+    // was shown. The base shows none.
+    virtual bool cellContextMenu(const QModelIndex& index, const QPoint& globalPos);
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void updateGeometries() override;
+
+private:
+    QTableView* createPart();
+    void layoutParts();
+    void syncParts();
+
+    int m_frozenRows = 0;
+    int m_frozenCols = 0;
+    QTableView* m_colView = nullptr;
+    QTableView* m_rowView = nullptr;
+    QTableView* m_cornerView = nullptr;
 };
 
 class GridLineDelegate : public QStyledItemDelegate {
 public:
-    explicit GridLineDelegate(GridTableView* view);
+    GridLineDelegate(GridTableView* view, QObject* parent);
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
 

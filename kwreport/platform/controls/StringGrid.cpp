@@ -150,16 +150,20 @@ void TStringGrid::SetFixedCols(int Value) {
         throw EInvalidGridOperation(
             QStringLiteral("Fixed column count must be less than column count"));
     m_fixedCols = Value;
-    if (Widget())
+    if (Widget()) {
         m_model->allChanged();
+        m_view->SetFrozen(m_fixedRows, m_fixedCols);
+    }
 }
 
 void TStringGrid::SetFixedRows(int Value) {
     if (Value < 0 || Value >= m_rowCount)
         throw EInvalidGridOperation(QStringLiteral("Fixed row count must be less than row count"));
     m_fixedRows = Value;
-    if (Widget())
+    if (Widget()) {
         m_model->allChanged();
+        m_view->SetFrozen(m_fixedRows, m_fixedCols);
+    }
 }
 
 void TStringGrid::SetDefaultColWidth(int Value) {
@@ -259,6 +263,7 @@ void TStringGrid::resized() {
         m_view->setColumnWidth(c, m_colWidths[std::size_t(c)]);
     for (int r = 0; r < m_rowCount; ++r)
         m_view->setRowHeight(r, m_rowHeights[std::size_t(r)]);
+    m_view->SetFrozen(m_fixedRows, m_fixedCols);
 }
 
 void TStringGrid::applyOptions() {
