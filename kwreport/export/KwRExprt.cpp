@@ -406,6 +406,7 @@ const FilterEntry kFilters[] = {
     {ref<TKwRExportToQuattroPro>, "WQ1", 2186, 2187, "", ""},
     {ref<TKwRExportToRTF>, "RTF", 2188, 2189, "", ""},
     {ref<TKwRExportToPDF>, "PDF", 2190, 2191, "", ""},
+    {ref<TKwRExportToVectorPDF>, "PDF", 0, 0, "PDF (vector)", "PDF document (*.pdf)"},
 };
 
 void runExport(TComponent& Component, const QString& FileName, bool SeparateFiles,

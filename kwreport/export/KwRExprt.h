@@ -281,6 +281,25 @@ protected:
     bool EnhancedOutput() const override { return false; }
 };
 
+// What the pages look like: every record of the page pictures written into a PDF the way
+// the "PDF file" printer prints them (one PDF page per exported page picture, fonts embedded
+// as subsets, the document properties in the information dictionary).
+class TKwRExportToVectorPDF : public TKwRExport {
+    Q_OBJECT
+public:
+    TKwRExportToVectorPDF();
+    ~TKwRExportToVectorPDF() override;
+
+    void BeginPage(int PageIndex, int BarIndex) override;
+    void ProcessRecord(EmfHandleTable& HandleTable, const EmfRecord& Record,
+                       int ObjectCount) override;
+    void SaveToFile(const QString& FileName) override;
+
+private:
+    QByteArray m_page; // the records of the page being replayed
+    std::vector<std::shared_ptr<TMetafile>> m_pictures;
+};
+
 // --- registry and export run ---------------------------------------------------------------
 
 // Registers the filters of this unit with the export registry, installs the export run and

@@ -314,7 +314,7 @@ TEST_F(ExportGrid, FiltersAreRegisteredInOrderAndListedByTheSetupDialog) {
         QStringList({"TKwRExportToText:TXT", "TKwRExportToCSV:CSV", "TKwRExportToEMF:EMF",
                      "TKwRExportToWMF:WMF", "TKwRExportToHTML:HTML", "TKwRExportToXML:XML",
                      "TKwRExportToExcel:XLS", "TKwRExportToLotus:WK1", "TKwRExportToQuattroPro:WQ1",
-                     "TKwRExportToRTF:RTF", "TKwRExportToPDF:PDF"}));
+                     "TKwRExportToRTF:RTF", "TKwRExportToPDF:PDF", "TKwRExportToVectorPDF:PDF"}));
 
     TfrmPrintSetup dialog(TPrintSetupMode::Export, lnEnglish);
     dialog.FillExportTypes();
@@ -325,7 +325,7 @@ TEST_F(ExportGrid, FiltersAreRegisteredInOrderAndListedByTheSetupDialog) {
                                   "WMF export filter", "HTML export filter", "XML export filter",
                                   "MS Excel export filter", "Lotus 1-2-3 export filter",
                                   "QuattroPro export filter", "RichText export filter",
-                                  "PDF export filter"}));
+                                  "PDF export filter", "PDF (vector)"}));
     // Registering again keeps one entry per filter.
     RegisterExportFilters();
     EXPECT_EQ(ExportFilters().size(), std::size_t(classes.size()));

@@ -25,6 +25,7 @@ struct Cell {
     bool bold = false;
     TColor color = clBlack;
     TColor background = clWhite;
+    int angle = 0; // tenths of a degree
 };
 
 // A print component whose pages hold the texts it is given, and optionally a frame line and
@@ -57,6 +58,7 @@ public:
                     canvas->Font()->SetSize(c.size);
                     canvas->Font()->SetStyle(c.bold ? TFontStyles(fsBold) : TFontStyles());
                     canvas->Font()->SetColor(c.color);
+                    canvas->Font()->SetOrientation(c.angle);
                     canvas->Brush()->SetColor(c.background);
                     canvas->TextOut(c.x, c.y, c.text);
                 }
