@@ -2,6 +2,7 @@
 
 #include "platform/classes/PropertyTable.h"
 #include "platform/controls/DBGrid.h"
+#include "platform/controls/GridView_p.h"
 #include "platform/data/Database.h"
 #include "platform/data/MemoryDataSet.h"
 #include "platform/data/Query.h"
@@ -277,4 +278,53 @@ TEST(DBGrid, ForgetsAFreedDataSource) {
     EXPECT_EQ(grid.DataSource(), nullptr);
     EXPECT_EQ(grid.FetchedRowCount(), 0);
     EXPECT_EQ(grid.VisibleColumnCount(), 0);
+}
+
+TEST(DBGrid, FrozenColumnsStayWhileTheOthersScroll) {
+    OrdersGrid f;
+    f.view()->resize(260, 200);
+    f.grid.SetFrozenCols(1);
+    EXPECT_EQ(f.grid.FixedCols(), 2);
+    auto* frozen = static_cast<GridTableView*>(f.view())->FrozenColumnView();
+    ASSERT_TRUE(frozen);
+    EXPECT_TRUE(frozen->isVisible());
+    EXPECT_EQ(frozen->width(), f.view()->columnWidth(0));
+    f.view()->horizontalScrollBar()->setValue(f.view()->horizontalScrollBar()->maximum());
+    ASSERT_GT(f.view()->horizontalScrollBar()->value(), 0);
+    test::grabWidget(f.view(), QStringLiteral("dbgrid-frozen"));
+
+    // A click on the frozen column moves to that record like any other cell.
+    const QPoint at = frozen->visualRect(f.model()->index(6, 0)).center();
+    QTest::mouseClick(frozen->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    EXPECT_EQ(f.query.RecNo(), 7);
+    f.grid.SetFrozenCols(0);
+    EXPECT_FALSE(frozen->isVisible());
+}
+
+TEST(DBGrid, EditsReachTheDataSetUnlessReadOnly) {
+    TMemoryDataSet data;
+    data.AddField(QStringLiteral("Name"), ftString);
+    data.Open();
+    data.AppendRecord({Variant::fromText(QStringLiteral("first"))});
+    data.AppendRecord({Variant::fromText(QStringLiteral("second"))});
+    TDataSource source;
+    source.SetDataSet(&data);
+    TDBGrid grid;
+    grid.SetDataSource(&source);
+    QAbstractItemModel* model = static_cast<QTableView*>(grid.Widget())->model();
+    const QModelIndex cell = model->index(1, 0);
+    ASSERT_TRUE(model->flags(cell) & Qt::ItemIsEditable);
+    EXPECT_TRUE(model->setData(cell, QStringLiteral("changed")));
+    data.Last();
+    EXPECT_EQ(data.FieldByName(u"Name")->AsString(), QStringLiteral("changed"));
+    EXPECT_EQ(cell.data().toString(), QStringLiteral("changed"));
+
+    grid.SetReadOnly(true);
+    EXPECT_FALSE(model->flags(cell) & Qt::ItemIsEditable);
+    // A read-only data set refuses the value and the cell keeps it.
+    OrdersGrid orders;
+    const QModelIndex order = orders.model()->index(0, 3);
+    const QString before = order.data().toString();
+    EXPECT_FALSE(orders.model()->setData(order, QStringLiteral("Boat")));
+    EXPECT_EQ(order.data().toString(), before);
 }
