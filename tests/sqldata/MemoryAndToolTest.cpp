@@ -6,10 +6,13 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/FormatSettings.h"
 #include "platform/data/DataSource.h"
+#include "platform/data/Database.h"
 #include "platform/data/Fields.h"
 #include "platform/data/MemoryDataSet.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -82,6 +85,31 @@ TEST(QueryCommand, PrintsRowsAndKeepsParametersAsData) {
                   &output),
               1);
     EXPECT_TRUE(output.contains("syntax error")) << output.toStdString();
+}
+
+TEST(QueryCommand, ReadsWithoutChangingTheDatabase) {
+    const QString tool = test::binaryPath(QStringLiteral("bin/kwreport"));
+    if (!QFileInfo(tool).isExecutable())
+        GTEST_SKIP() << "the kwreport tool is not built";
+    const QString sample = sampleDatabasePath();
+    ASSERT_FALSE(sample.isEmpty()) << "the sample database was not built";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString copy = dir.filePath(QStringLiteral("copy.sqlite"));
+    ASSERT_TRUE(QFile::copy(sample, copy));
+    QByteArray output;
+    EXPECT_EQ(
+        test::runProgram(
+            tool, {QStringLiteral("query"), copy, QStringLiteral("DROP TABLE CUSTOMER")}, &output),
+        1);
+    EXPECT_TRUE(output.contains("readonly")) << output.toStdString();
+    ASSERT_EQ(test::runProgram(tool,
+                               {QStringLiteral("query"), copy,
+                                QStringLiteral("SELECT COUNT(*) AS N FROM CUSTOMER")},
+                               &output),
+              0)
+        << output.toStdString();
+    EXPECT_TRUE(output.contains("50\n")) << output.toStdString();
 }
 
 } // namespace

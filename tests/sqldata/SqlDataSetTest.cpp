@@ -383,6 +383,54 @@ TEST_P(Backends, ErrorsCarryTheDatabaseMessage) {
                         {QStringLiteral("Unknown database: NO_SUCH_ALIAS")});
 }
 
+TEST_P(Backends, ReadOnlyOpeningRefusesEveryChange) {
+    // A second name for the same database, so that the other tests keep writing to theirs.
+    const QString reader = QStringLiteral("KWTEST_READER");
+    Session().AddAlias(reader, Session().AliasDefinition(Alias));
+    Session().Connection(reader); // open for writing first: reading only reopens it
+    ASSERT_TRUE(openDatabaseReadOnly(reader).isOpen());
+    const struct {
+        QString sql;
+        bool definition; // PostgreSQL refuses to prepare these before it could refuse them
+    } changes[] = {
+        {QStringLiteral("DROP TABLE CUSTOMER"), true},
+        {QStringLiteral("DELETE FROM ORDERS"), false},
+        {QStringLiteral("UPDATE CUSTOMER SET Company = 'x'"), false},
+        {QStringLiteral("CREATE TABLE KWNEW (Id INTEGER)"), true},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.sql.toStdString());
+        TQuery q;
+        q.SetDatabaseName(reader);
+        q.SQL().SetText(change.sql);
+        if (postgres() && change.definition)
+            expectDatabaseError([&] { q.Open(); }, {});
+        else
+            expectDatabaseError([&] { q.Open(); },
+                                {QStringLiteral("read"), QStringLiteral("only")});
+    }
+    // The connection itself refuses them too, whatever runs the statement.
+    QSqlQuery direct(openDatabaseReadOnly(reader));
+    EXPECT_FALSE(direct.exec(QStringLiteral("DROP TABLE CUSTOMER")));
+    EXPECT_TRUE(direct.lastError().text().contains(QStringLiteral("read"), Qt::CaseInsensitive))
+        << direct.lastError().text().toStdString();
+    direct.clear();
+    // Reading works, and nothing changed.
+    TQuery count;
+    count.SetDatabaseName(reader);
+    count.SQL().SetText(QStringLiteral(
+        "SELECT (SELECT COUNT(*) FROM CUSTOMER) AS C, (SELECT COUNT(*) FROM ORDERS) AS O, "
+        "(SELECT COUNT(*) FROM CUSTOMER WHERE Company = 'x') AS X"));
+    count.Open();
+    EXPECT_EQ(count.FieldByName(u"C")->AsInteger(), 50);
+    EXPECT_EQ(count.FieldByName(u"O")->AsInteger(), 200);
+    EXPECT_EQ(count.FieldByName(u"X")->AsInteger(), 0);
+    count.Close();
+    Session().DeleteAlias(reader);
+    expectDatabaseError([] { openDatabaseReadOnly(QStringLiteral("NO_SUCH_ALIAS")); },
+                        {QStringLiteral("Unknown database: NO_SUCH_ALIAS")});
+}
+
 TEST_P(Backends, DetailTableFollowsItsMaster) {
     TTable customers;
     customers.SetDatabaseName(Alias);

@@ -52,6 +52,8 @@ int runQuery(const QStringList& args, QTextStream& out, QTextStream& err) {
     }
 
     try {
+        // Reading must never change the data: a statement that writes fails.
+        openDatabaseReadOnly(positional[0]);
         TQuery query;
         query.SetDatabaseName(positional[0]);
         query.SQL().SetText(positional[1]);
@@ -125,7 +127,8 @@ const CommandRegistration registration(Command{
         "Runs the statement on a database and prints the rows as a table, each value as a\n"
         "report shows it. The database is an alias of the session or an SQLite file. The alias\n"
         "KWDEMOS is the sample database of the demonstration programs (kwdemos.sqlite, built\n"
-        "with the project; KWREPORT_DATA may name the folder that holds it).\n"
+        "with the project; KWREPORT_DATA may name the folder that holds it). The database is\n"
+        "opened for reading only: a statement that would change it fails.\n"
         "\n"
         "  --param NAME=VALUE  gives the statement's parameter :NAME a text value; values are\n"
         "                      bound to the statement, never written into it\n"

@@ -187,7 +187,7 @@ QString TSession::passwordFor(const QString& aliasName) const {
 
 QSqlDatabase TSession::openDefinition(const QString& connectionName,
                                       const TAliasDefinition& definition, const QString& password,
-                                      const QString& aliasName) {
+                                      const QString& aliasName, bool readOnly) {
     QSqlDatabase db;
     if (definition.driver == TAliasDefinition::SQLite) {
         QString path = definition.path;
@@ -205,6 +205,8 @@ QSqlDatabase TSession::openDefinition(const QString& connectionName,
             throw EDatabaseError(QStringLiteral("Database file not found: %1").arg(path));
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
         db.setDatabaseName(path);
+        if (readOnly)
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
     } else {
         db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
         db.setHostName(definition.host);
@@ -214,7 +216,11 @@ QSqlDatabase TSession::openDefinition(const QString& connectionName,
         db.setUserName(definition.user);
         if (!password.isEmpty())
             db.setPassword(password);
-        db.setConnectOptions(definition.options.join(u';'));
+        QStringList options = definition.options;
+        // Every transaction of the session starts read-only.
+        if (readOnly)
+            options << QStringLiteral("options='-c default_transaction_read_only=on'");
+        db.setConnectOptions(options.join(u';'));
     }
     if (!db.isValid()) {
         QSqlDatabase::removeDatabase(connectionName);
@@ -254,8 +260,8 @@ QSqlDatabase TSession::Connection(const QString& databaseName) {
         throw EDatabaseError(QStringLiteral("Unknown database: %1").arg(databaseName));
     }
     const QString connectionName = QStringLiteral("kwreport-session-%1").arg(++m_nextConnection);
-    QSqlDatabase db =
-        openDefinition(connectionName, definition, passwordFor(databaseName), databaseName);
+    QSqlDatabase db = openDefinition(connectionName, definition, passwordFor(databaseName),
+                                     databaseName, m_readOnly.count(k) != 0);
     m_connections[k] = connectionName;
     // Connections must end while the application object and the SQL drivers still exist.
     static const bool closeAtExit = [] {
@@ -264,6 +270,30 @@ QSqlDatabase TSession::Connection(const QString& databaseName) {
     }();
     Q_UNUSED(closeAtExit);
     return db;
+}
+
+QSqlDatabase TSession::OpenReadOnly(const QString& databaseName) {
+    if (FindDatabase(databaseName))
+        throw EDatabaseError(
+            QStringLiteral("Database %1 is a connection component and cannot be opened read-only")
+                .arg(databaseName));
+    const QString k = key(databaseName);
+    if (m_readOnly.insert(k).second) {
+        // A connection opened for writing before is opened again.
+        if (auto it = m_connections.find(k); it != m_connections.end()) {
+            {
+                QSqlDatabase db = QSqlDatabase::database(it->second, false);
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(it->second);
+            m_connections.erase(it);
+        }
+    }
+    return Connection(databaseName);
+}
+
+QSqlDatabase openDatabaseReadOnly(const QString& databaseName) {
+    return Session().OpenReadOnly(databaseName);
 }
 
 void TSession::CloseDatabases() {
@@ -452,7 +482,7 @@ void TDatabase::SetConnected(bool value) {
     if (password.isEmpty())
         password = Session().passwordFor(m_aliasName.isEmpty() ? m_databaseName : m_aliasName);
     Session().openDefinition(m_connectionName, def, password,
-                             m_aliasName.isEmpty() ? m_databaseName : m_aliasName);
+                             m_aliasName.isEmpty() ? m_databaseName : m_aliasName, false);
 }
 
 QSqlDatabase TDatabase::Connection() {

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <vector>
 
 namespace kw {
@@ -80,6 +81,12 @@ public:
     // The open connection behind a database name, opened on first use. Raises
     // EDatabaseError with the driver's message when the database cannot be opened.
     QSqlDatabase Connection(const QString& databaseName);
+    // Opens the connection behind a database name (an alias or an SQLite file) for reading
+    // only, reopening it when it was open for writing; it stays read-only for the rest of
+    // the session. Data sets with that DatabaseName read through it, and a statement that
+    // would change the database fails with the database's own error. Raises EDatabaseError
+    // as Connection does, and for the name of a TDatabase component.
+    QSqlDatabase OpenReadOnly(const QString& databaseName);
     // Closes every connection the session opened (TDatabase components keep theirs).
     void CloseDatabases();
 
@@ -90,19 +97,25 @@ private:
     void registerDatabase(TDatabase* database);
     void unregisterDatabase(TDatabase* database);
     QSqlDatabase openDefinition(const QString& connectionName, const TAliasDefinition& definition,
-                                const QString& password, const QString& aliasName);
+                                const QString& password, const QString& aliasName, bool readOnly);
     QString passwordFor(const QString& aliasName) const;
 
     std::map<QString, TAliasDefinition> m_aliases; // key: upper-case name
     std::map<QString, QString> m_aliasDisplayNames;
     std::map<QString, QString> m_passwords;
     std::map<QString, QString> m_connections; // upper-case database name -> Qt connection
+    std::set<QString> m_readOnly;             // upper-case names opened for reading only
     std::vector<TDatabase*> m_databases;
     int m_nextConnection = 0;
 };
 
 // The process's session.
 TSession& Session();
+
+// Opens a database (an alias of the session or an SQLite file) for reading only, for
+// tools and commands that only read: Session().OpenReadOnly(databaseName). Data sets then
+// use databaseName as their DatabaseName.
+QSqlDatabase openDatabaseReadOnly(const QString& databaseName);
 
 // A named database connection component: data sets whose DatabaseName equals this
 // component's DatabaseName use its connection. It connects through an alias (AliasName)
