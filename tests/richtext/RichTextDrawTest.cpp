@@ -156,6 +156,8 @@ TEST(RichTextDraw, TabStopsPlaceTheTextAfterATab) {
         {R"(\li720\fi-360 \bullet\tab Word)", u"Word", 10 + 48, -1},
         {R"(\li720\fi-360 \bullet\tab Word)", u"\u2022", 10 + 24, -1},
         {R"(\li1440\tx2880 a\tab Word)", u"Word", 10 + 192, -1},
+        {R"(\li360 a\tab Word)", u"Word", 10 + 48, -1},
+        {R"(\li360\tx1440 a\tab b\tab Word)", u"Word", 10 + 144, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rtf);

@@ -798,6 +798,18 @@ QTextBlockFormat RtfReader::blockFormat() const {
         if (tab.position > (tabs.isEmpty() ? 0 : tabs.last().position))
             tabs.append(tab);
     }
+    // The default stops too are measured from the margin: where the first line does not
+    // start on one of them, they are given as stops of their own.
+    const int every = int(m_doc.defaultTextOption().tabStopDistance());
+    if (every > 0 && firstLine % every != 0) {
+        const int limit = 4 * 96 * 11; // beyond any paper
+        int next =
+            ((std::max(0, firstLine) + (tabs.isEmpty() ? 0 : int(tabs.last().position))) / every +
+             1) *
+            every;
+        for (; next < limit && tabs.size() < 256; next += every)
+            tabs.append(QTextOption::Tab(next - firstLine, QTextOption::LeftTab));
+    }
     if (!tabs.isEmpty())
         format.setTabPositions(tabs);
     return format;
