@@ -33,7 +33,9 @@ void TControl::SetWidget(QWidget* Widget) {
 
 void TControl::SetVisible(bool Value) {
     m_visible = Value;
-    if (m_widget)
+    // A widget without a parent would open as a window of its own: it is shown when it
+    // is put into one.
+    if (m_widget && (m_widget->parentWidget() || !Value))
         m_widget->setVisible(Value);
 }
 
