@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -330,6 +331,86 @@ TEST(OutsideReaders, LibreOfficeReadsEveryScriptOfAWmfText) {
     const QString text = QString::fromUtf8(kw::test::readFile(txt));
     for (const char* word : {"Total", "Итого", "Σύνολο", "Łódź"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(word))) << word << " in " << text.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// LibreOffice lays out a page's lines where we did: the words of a long line end where our
+// measurement ends, whatever fonts LibreOffice finds.
+TEST(OutsideReaders, LibreOfficePlacesTextByItsAdvances) {
+    if (!kw::test::haveProgram(QStringLiteral("soffice")) ||
+        !kw::test::haveProgram(QStringLiteral("pdftotext")))
+        GTEST_SKIP() << "LibreOffice (soffice) or pdftotext is not installed";
+    const QString line = QStringLiteral("Invoice 10481 for Blue Lagoon Aquaria: external canister "
+                                        "filters, heaters and light bars");
+    const struct {
+        const char* face;
+        int height;
+    } fonts[] = {{"Arial", -11}, {"Times New Roman", -13}, {"Tahoma", -11}};
+    std::vector<int> widths;
+    auto mf = std::make_unique<TMetafile>();
+    mf->SetWidth(700);
+    mf->SetHeight(200);
+    {
+        TMetafileCanvas c(mf.get(), nullptr);
+        c.Brush()->SetStyle(bsClear);
+        // Two marks 600 units apart give the reader's scale.
+        c.Font()->SetName(QStringLiteral("Arial"));
+        c.TextOut(20, 5, QStringLiteral("From"));
+        c.TextOut(620, 5, QStringLiteral("To"));
+        int y = 30;
+        for (const auto& f : fonts) {
+            c.Font()->SetName(QString::fromLatin1(f.face));
+            c.Font()->SetHeight(f.height);
+            widths.push_back(c.TextWidth(line));
+            c.TextOut(20, y, line);
+            y += 50;
+        }
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString emf = dir.filePath(QStringLiteral("line.emf"));
+    mf->SaveToFile(emf);
+    QByteArray output;
+    ASSERT_EQ(
+        kw::test::runProgram(QStringLiteral("soffice"),
+                             {QStringLiteral("-env:UserInstallation=file://") +
+                                  dir.filePath(QStringLiteral("profile")),
+                              QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                              QStringLiteral("pdf"), QStringLiteral("--outdir"), dir.path(), emf},
+                             &output, 240000),
+        0)
+        << output.constData();
+    const QString html = dir.filePath(QStringLiteral("line.html"));
+    ASSERT_EQ(kw::test::runProgram(
+                  QStringLiteral("pdftotext"),
+                  {QStringLiteral("-bbox"), dir.filePath(QStringLiteral("line.pdf")), html},
+                  &output),
+              0);
+    const QString text = QString::fromUtf8(kw::test::readFile(html));
+    // The marks, and the right edge of every word that ends a line ("bars").
+    const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\"[^>]*>([^<]*)<"));
+    double from = -1, to = -1;
+    std::vector<double> ends;
+    for (auto it = word.globalMatch(text); it.hasNext();) {
+        const auto m = it.next();
+        if (m.captured(3) == QLatin1String("From"))
+            from = m.captured(1).toDouble();
+        else if (m.captured(3) == QLatin1String("To"))
+            to = m.captured(1).toDouble();
+        else if (m.captured(3) == QLatin1String("bars"))
+            ends.push_back(m.captured(2).toDouble());
+    }
+    ASSERT_GT(to, from) << text.toStdString();
+    const double scale = 600 / (to - from); // page units per point
+    for (double& end : ends)
+        end = 20 + (end - from) * scale;
+    ASSERT_EQ(ends.size(), widths.size()) << text.toStdString();
+    for (std::size_t i = 0; i < ends.size(); ++i)
+        EXPECT_NEAR(ends[i], 20 + widths[i], 2.5) << fonts[i].face;
 }
 
 } // namespace
