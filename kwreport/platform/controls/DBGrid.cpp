@@ -73,7 +73,13 @@ public:
     }
     void fetchMore(const QModelIndex& parent) override {
         if (!parent.isValid())
-            fetch(int(m_rows.size()) + FetchBatch);
+            fetch(nextStep());
+    }
+    // Steps grow with the rows read: going back to the current record may cost a pass
+    // over the rows read so far, so the number of steps must stay small.
+    int nextStep() const {
+        const int size = int(m_rows.size());
+        return size + std::max(FetchBatch, size / 2);
     }
 
     QVariant data(const QModelIndex& index, int role) const override {
@@ -186,11 +192,11 @@ public:
         fetch(FetchBatch);
     }
 
-    // Reads rows until there are at least `wanted` or the data ends, leaving the data
-    // set's current record where it was.
-    void fetch(int wanted) {
+    // Reads rows until there are at least `wanted` (and, with `until`, that record is
+    // among them) or the data ends, leaving the data set's current record where it was.
+    void fetch(int wanted, const TBookmark* until = nullptr) {
         TDataSet* ds = dataSet();
-        if (!ds || m_atEnd || int(m_rows.size()) >= wanted || m_fetching)
+        if (!ds || m_atEnd || m_fetching || (int(m_rows.size()) >= wanted && !until))
             return;
         m_fetching = true;
         std::vector<Row> batch;
@@ -204,9 +210,12 @@ public:
                 ds->Next();
             }
             const int fieldCount = ds->FieldCount();
-            while (!ds->Eof() && int(m_rows.size() + batch.size()) < wanted) {
+            bool found = false;
+            while (!ds->Eof() &&
+                   (int(m_rows.size() + batch.size()) < wanted || (until && !found))) {
                 Row row;
                 row.bookmark = ds->GetBookmark();
+                found = found || (until && row.bookmark == *until);
                 row.texts.reserve(std::size_t(fieldCount));
                 for (int i = 0; i < fieldCount; ++i)
                     row.texts.push_back(gridText(*ds->Field(i)));
@@ -235,14 +244,13 @@ public:
 
     // The row of a bookmark among those read, reading on until it is found; -1 when not.
     int rowOf(const TBookmark& bookmark) {
-        for (;;) {
-            auto it = m_bookmarkRows.constFind(bookmark);
-            if (it != m_bookmarkRows.constEnd())
-                return it.value();
-            if (m_atEnd || !dataSet())
-                return -1;
-            fetch(int(m_rows.size()) + FetchBatch);
+        auto it = m_bookmarkRows.constFind(bookmark);
+        if (it == m_bookmarkRows.constEnd() && !m_atEnd && dataSet()) {
+            // One pass up to the record and a step beyond it.
+            fetch(int(m_rows.size()) + FetchBatch, &bookmark);
+            it = m_bookmarkRows.constFind(bookmark);
         }
+        return it != m_bookmarkRows.constEnd() ? it.value() : -1;
     }
 
     const TBookmark& bookmarkAt(int row) const { return m_rows[std::size_t(row)].bookmark; }
