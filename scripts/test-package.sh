@@ -10,8 +10,11 @@ sanitize=${2:-OFF}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+fi
 
-cmake --install "$build" --prefix "$prefix" >/dev/null
+cmake --install "$build" --prefix "$prefix"
 
 flags=""
 if [ "$sanitize" = ON ]; then
@@ -21,8 +24,8 @@ fi
 
 echo "== find_package(KwReport) from $prefix"
 cmake -S "$root/examples/consumer" -B "$work/consumer" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_FLAGS="$flags" >/dev/null
-cmake --build "$work/consumer" >/dev/null
+    -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_FLAGS="$flags"
+cmake --build "$work/consumer"
 KWREPORT_DATA="$prefix/share/kwreport" "$work/consumer/kwreport_consumer" "$work/customers.pdf"
 pdftotext -layout "$work/customers.pdf" "$work/customers.txt"
 grep -q "Company" "$work/customers.txt"

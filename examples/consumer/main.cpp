@@ -28,6 +28,7 @@ int main(int argc, char** argv) {
         kw::TKwPrintData report;
         report.SetColumnSource(kw::TKwPrintData::csDataSet);
         report.SetDataSet(&query);
+        report.SetAutoFit(true); // the columns share the paper's width: no second bar
         report.SetAnimatedStatus(false);
 
         kw::TPrinter::SetPdfFileName(output);
@@ -35,8 +36,9 @@ int main(int argc, char** argv) {
         choice.PrinterName = kw::TPrinter::PdfPrinterName();
         report.PrintWith(choice);
 
-        out << "KwReport " << kw::LibraryVersion() << ": " << report.GetPageCount()
-            << " page(s) of customers in " << QFileInfo(output).absoluteFilePath() << "\n";
+        out << "KwReport " << kw::LibraryVersion() << ": " << report.GetPageCount() << " page(s), "
+            << report.GetBarCount() << " bar(s) of customers in "
+            << QFileInfo(output).absoluteFilePath() << "\n";
     } catch (const kw::Exception& e) {
         err << "consumer: " << e.Message() << "\n";
         return 1;
