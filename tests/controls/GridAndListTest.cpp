@@ -1,6 +1,7 @@
 #include "ControlsTestSupport.h"
 
 #include "platform/classes/PropertyTable.h"
+#include "platform/controls/GridView_p.h"
 #include "platform/controls/ListView.h"
 #include "platform/controls/StringGrid.h"
 
@@ -189,4 +190,36 @@ TEST(ListView, SelectionAndViewStyles) {
     EXPECT_NE(stack->currentWidget(), table);
     list.SetViewStyle(vsReport);
     EXPECT_EQ(stack->currentWidget(), table);
+}
+
+TEST(StringGrid, EditingAndFixedCellsFollowTheOptions) {
+    TStringGrid grid;
+    QAbstractItemModel* model = modelOf(grid.Widget());
+    EXPECT_FALSE(model->flags(model->index(2, 2)) & Qt::ItemIsEditable);
+    grid.SetOptions(grid.Options() | goEditing);
+    EXPECT_TRUE(model->flags(model->index(2, 2)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(model->flags(model->index(0, 2)) & Qt::ItemIsEditable); // a title
+    EXPECT_TRUE(model->setData(model->index(2, 3), QStringLiteral("typed")));
+    EXPECT_EQ(grid.Cells(3, 2), QStringLiteral("typed"));
+
+    // Fixed rows and columns stay on screen while the cells scroll.
+    grid.SetColCount(30);
+    grid.SetRowCount(40);
+    for (int c = 0; c < 30; ++c)
+        grid.SetCells(c, 0, QStringLiteral("C%1").arg(c));
+    for (int r = 0; r < 40; ++r)
+        grid.SetCells(0, r, QStringLiteral("R%1").arg(r));
+    auto* view = static_cast<GridTableView*>(grid.Widget());
+    view->resize(300, 200);
+    view->show();
+    view->scrollTo(model->index(39, 29));
+    ASSERT_TRUE(view->FrozenRowView() && view->FrozenColumnView());
+    EXPECT_TRUE(view->FrozenRowView()->isVisible());
+    EXPECT_EQ(view->FrozenRowView()->height(), grid.RowHeights(0));
+    EXPECT_EQ(view->FrozenColumnView()->width(), grid.ColWidths(0));
+    const QImage image = test::grabWidget(view, QStringLiteral("stringgrid-scrolled"));
+    const QPoint origin = view->viewport()->mapTo(view, QPoint(0, 0));
+    EXPECT_EQ(image.pixelColor(origin + QPoint(10, 100)), toQColor(clBtnFace));
+    EXPECT_EQ(image.pixelColor(origin + QPoint(150, 10)), toQColor(clBtnFace));
+    EXPECT_EQ(image.pixelColor(origin + QPoint(150, 100)), toQColor(clWindow));
 }
