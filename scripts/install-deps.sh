@@ -9,12 +9,14 @@ packages=(
     clang-format
     # Qt 6
     qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libgl-dev
+    qt6-svg-dev
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev
     # fonts with the metrics of the classic office faces
     fonts-liberation fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra fonts-crosextra-carlito
     # readers the tests open our output with
     poppler-utils qpdf libwmf-bin libxml2-utils libreoffice-draw-nogui fp-compiler fp-units-base
+    libreoffice-calc-nogui libreoffice-writer-nogui python3-xlrd
     # data
     sqlite3 postgresql-15 postgresql-client-15 python3
 )

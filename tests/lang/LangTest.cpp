@@ -207,10 +207,11 @@ TEST(LangSources, CompiledTableHoldsExactlyTheSourceTexts) {
 }
 
 TEST(LangSources, EnglishHasEveryInterfaceText) {
-    // 505 interface texts, the caption of the envelope #14 paper size, and the product
-    // title with its version line (1080-1082).
+    // 505 interface texts, the caption of the envelope #14 paper size, the product title
+    // with its version line (1080-1082), and the eight texts of the preview's find bar
+    // (1840-1847).
     const auto& english = source(lnEnglish).texts;
-    EXPECT_EQ(english.size(), 509u);
+    EXPECT_EQ(english.size(), 517u);
     for (int ident : {1080, 1081, 1082, 1976})
         EXPECT_TRUE(english.count(ident)) << ident;
     // Every enumeration list is complete: system data, band types, reset kinds,
@@ -247,8 +248,9 @@ TEST(LangSources, RussianUkrainianGermanAndFrenchAreComplete) {
 
 TEST(LangSources, SpanishCoversTheDesignerAndFallsBackElsewhere) {
     const auto& spanish = source(lnSpanish).texts;
-    EXPECT_GE(spanish.size(), 90u);
-    EXPECT_LE(spanish.size(), 100u);
+    // The designer's texts and the find bar's.
+    EXPECT_GE(spanish.size(), 98u);
+    EXPECT_LE(spanish.size(), 108u);
     for (int ident = 1001; ident <= 1021; ++ident)
         EXPECT_TRUE(spanish.count(ident)) << ident;
     for (int ident = 1030; ident <= 1060; ++ident)

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "platform/graphics/Canvas.h"
+#include "platform/graphics/Metafile.h"
+#include "print/PrintKw.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+namespace kw::test {
+
+// A small document for the preview: Pages pages in Bars bars, 794 × 1123 page units each;
+// each page's lines are given by a function of (page, bar).
+class LinesReport : public TKwPrintComponent {
+public:
+    using LinesOf = std::function<QStringList(int Page, int Bar)>;
+
+    LinesReport(int Pages, int Bars, LinesOf Lines = {})
+        : m_pages(Pages), m_bars(Bars), m_lines(std::move(Lines)) {
+        SetAnimatedStatus(false);
+    }
+
+    int Generated = 0;
+    bool AlwaysWriteAdvances = false;
+
+    void Generate() override {
+        TKwPrintComponent::Generate();
+        ++Generated;
+        BeginDoc();
+        for (int bar = 0; bar < m_bars; ++bar) {
+            for (int page = 0; page < m_pages; ++page) {
+                StartPage(bar > 0 && page == 0);
+                TCanvas* canvas = Canvas();
+                if (AlwaysWriteAdvances)
+                    static_cast<TMetafileCanvas*>(canvas)->SetAlwaysWriteAdvances(true);
+                canvas->Font()->SetName(QStringLiteral("Arial"));
+                canvas->Font()->SetSize(10);
+                const QStringList lines =
+                    m_lines
+                        ? m_lines(page, bar)
+                        : QStringList{QStringLiteral("Page %1 bar %2").arg(page + 1).arg(bar + 1)};
+                for (int i = 0; i < lines.size(); ++i)
+                    canvas->TextOut(60, 60 + 20 * i, lines[i]);
+            }
+        }
+        EndDoc();
+        // One geometry whatever the printer's resolution makes of A4 and its margins.
+        for (const auto& info : Pages()) {
+            info->SetPageWidth(794);
+            info->SetPageHeight(1123);
+            info->LeftMargin = info->RightMargin = info->TopMargin = info->BottomMargin = 40;
+        }
+    }
+
+private:
+    int m_pages;
+    int m_bars;
+    LinesOf m_lines;
+};
+
+} // namespace kw::test
