@@ -2,10 +2,13 @@
 // are drawn as far as they make sense, never with an overflow (the tests run under UBSan).
 #include "print/PageImage.h"
 
+#include "platform/graphics/EmfPlayer.h"
 #include "platform/graphics/EmfRecordReader.h"
 
 #include "PrintTestSupport.h"
+#include "TestSupport.h"
 
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -30,7 +33,7 @@ pictureOf(const std::vector<std::pair<std::uint32_t, std::vector<std::int32_t>>>
     b.i32(0).i32(0).i32(99).i32(99);     // bounds
     b.i32(0).i32(0).i32(2645).i32(2645); // frame, 0.01 mm
     b.i32(0x464D4520).i32(0x10000).i32(88 + int(body.bytes.size()));
-    b.i32(int(records.size()) + 2).i32(1).i32(0).i32(0).i32(0);
+    b.i32(int(records.size()) + 2).i32(4).i32(0).i32(0).i32(0); // records, handles
     b.i32(1024).i32(768).i32(270).i32(203);
     return b.bytes + body.bytes;
 }
@@ -80,6 +83,44 @@ TEST(PageImage, HostileCoordinatesAreDrawnWithoutOverflow) {
             dark += qGray(image.pixel(x, 30)) < 128;
         EXPECT_GT(dark, 0) << "the rectangle after it";
     }
+}
+
+TEST(PageImage, GlyphIndicesUnderAnExtremeScaleAreDrawn) {
+    // A font of 16 pixels ("Arial" in UTF-16), then the glyphs 43 and 44 by index.
+    std::vector<std::int32_t> font = {1, -16, 0,          0,          0,         400,
+                                      0, 0,   0x00720041, 0x00610069, 0x0000006C};
+    font.resize(1 + 7 + 16);
+    const QByteArray emf =
+        pictureOf({{EMR_EXTCREATEFONTINDIRECTW, font},
+                   {EMR_SELECTOBJECT, {1}},
+                   {EMR_EXTTEXTOUTW,
+                    {0,          0,  0, 0,  1,
+                     0,          0,                          // bounds, graphics mode, scales
+                     10,         10, 2, 76, ETO_GLYPH_INDEX, // reference, characters, options
+                     0,          0,  0, 0,  80,
+                     0x002C002B, 9,  9}}}); // rectangle, advances
+    // A damaged picture whose glyphs by index the font engine cannot rasterise at the
+    // scale of its target.
+    const QByteArray damaged = test::readFile(
+        test::sourcePath(QStringLiteral("tests/print/pictures/glyphs-at-extreme-scale.emf")));
+    ASSERT_FALSE(damaged.isEmpty());
+    QImage image(48, 64, QImage::Format_RGB32);
+    for (const QByteArray& picture : {emf, damaged}) {
+        for (const QRectF& target : {QRectF(0, 0, 48, 64), QRectF(-3, 5, 113.4, 357914315.7)}) {
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            EmfPlayer::Play(picture, &painter, target);
+        }
+    }
+    QPainter painter(&image);
+    image.fill(Qt::white);
+    ASSERT_TRUE(EmfPlayer::Play(emf, &painter, QRectF(0, 0, 48, 64)));
+    painter.end();
+    int dark = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 48; ++x)
+            dark += qGray(image.pixel(x, y)) < 128;
+    EXPECT_GT(dark, 0) << "the glyphs are drawn";
 }
 
 TEST(PageImage, SizeOfAnyPageAtAnyZoom) {

@@ -1,8 +1,8 @@
 #include "platform/graphics/GdiPainter.h"
 
-#include <QGlyphRun>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QPainterPath>
 #include <QRawFont>
 
 #include <algorithm>
@@ -424,20 +424,19 @@ void GdiPainter::extTextOut(QPoint reference, std::uint32_t options, const QRect
     m_painter->setFont(fm.qfont());
 
     if (glyphIndices) {
-        QRawFont raw = QRawFont::fromFont(fm.qfont());
-        QList<quint32> glyphs;
-        QList<QPointF> positions;
-        double x = 0;
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            glyphs.append(text[i].unicode());
-            positions.append(QPointF(x, 0));
-            x += advances[i];
+        // Glyph outlines filled as paths: a glyph run is rasterised by the font engine at its
+        // transformed size, which fails (and crashes the raster painter) for the extreme
+        // scales a damaged picture can set up.
+        const QRawFont raw = QRawFont::fromFont(fm.qfont());
+        if (raw.isValid()) {
+            QPainterPath outlines;
+            double x = x0;
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                outlines.addPath(raw.pathForGlyph(text[i].unicode()).translated(x, baseline));
+                x += advances[i];
+            }
+            m_painter->fillPath(outlines, colorOf(m_state.textColor));
         }
-        QGlyphRun run;
-        run.setRawFont(raw);
-        run.setGlyphIndexes(glyphs);
-        run.setPositions(positions);
-        m_painter->drawGlyphRun(QPointF(x0, baseline), run);
         m_painter->restore();
         return;
     }
