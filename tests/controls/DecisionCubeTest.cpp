@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QSqlQuery>
 #include <QTableView>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -399,4 +400,45 @@ TEST(DecisionGrid, LabelsStayInPlaceWhileTheValuesScroll) {
     ASSERT_TRUE(menu);
     EXPECT_TRUE(findAction(menu, QStringLiteral("Hide \"CustNo\"")));
     menu->close();
+}
+
+TEST(DecisionGrid, DraggingALabelMovesItsDimension) {
+    OrdersCube f(binMonth);
+    TDecisionGrid grid;
+    grid.SetDecisionSource(&f.source);
+    auto* view = static_cast<GridTableView*>(grid.Widget());
+    view->resize(600, 300);
+    view->show();
+    QTableView* rowLabels = view->FrozenColumnView();
+    QTableView* colLabels = view->FrozenRowView();
+    ASSERT_TRUE(rowLabels && colLabels);
+
+    // Drag a customer label onto a month label: the customers go across at the months'
+    // level, and the months nest inside them.
+    const QPoint from = rowLabels->visualRect(rowLabels->model()->index(4, 0)).center();
+    const QPoint to = colLabels->visualRect(colLabels->model()->index(1, 2)).center();
+    QTest::mousePress(rowLabels->viewport(), Qt::LeftButton, Qt::NoModifier, from);
+    const QPoint toInFrom =
+        rowLabels->viewport()->mapFromGlobal(colLabels->viewport()->mapToGlobal(to));
+    QTest::mouseMove(rowLabels->viewport(), (from + toInFrom) / 2);
+    QTest::mouseMove(rowLabels->viewport(), toInFrom);
+    QTest::mouseRelease(rowLabels->viewport(), Qt::LeftButton, Qt::NoModifier, toInFrom);
+    EXPECT_TRUE(f.source.RowDimensions().empty());
+    EXPECT_EQ(f.source.ColDimensions(), (std::vector<int>{0, 1}));
+
+    // The table of drops: where a dimension lands for each kind of cell.
+    struct Drop {
+        int col, row;
+        TPivotAxis axis;
+        bool moved;
+    };
+    const Drop drops[] = {
+        {0, -1, paColumns, true}, // a column label
+        {-1, 0, paRows, true},    // a row label
+        {2, 2, paRows, false},    // a value: stays where it was
+    };
+    for (const Drop& d : drops) {
+        EXPECT_EQ(grid.DropDimension(1, d.col, d.row), d.moved) << d.col << "," << d.row;
+        EXPECT_EQ(f.source.DimensionAxis(1), d.axis) << d.col << "," << d.row;
+    }
 }

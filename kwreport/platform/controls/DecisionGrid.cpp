@@ -5,6 +5,7 @@
 #include "platform/graphics/Gdi.h"
 
 #include <QAbstractTableModel>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QMenu>
@@ -117,8 +118,50 @@ protected:
         return true;
     }
 
+    // Dragging a dimension's label or name onto the other axis (or to another level of
+    // its own) moves it there.
+    bool cellMouseEvent(QEvent::Type type, const QModelIndex& index, const QPoint& globalPos,
+                        Qt::MouseButton button) override {
+        const int c = index.isValid() ? index.column() - m_grid->FixedCols() : 0;
+        const int r = index.isValid() ? index.row() - m_grid->FixedRows() : 0;
+        switch (type) {
+        case QEvent::MouseButtonPress:
+            m_dragging = false;
+            m_dragDim = -1;
+            if (button == Qt::LeftButton && index.isValid() && (m_grid->Options() & cgPivotable)) {
+                m_dragDim = m_grid->DimensionAt(c, r);
+                m_pressPos = globalPos;
+            }
+            return false;
+        case QEvent::MouseMove:
+            if (m_dragDim >= 0 && !m_dragging &&
+                (globalPos - m_pressPos).manhattanLength() >= QApplication::startDragDistance()) {
+                m_dragging = true;
+                viewport()->setCursor(Qt::ClosedHandCursor);
+            }
+            return m_dragging;
+        case QEvent::MouseButtonRelease: {
+            const bool dragging = m_dragging;
+            const int dim = m_dragDim;
+            m_dragging = false;
+            m_dragDim = -1;
+            if (!dragging)
+                return false;
+            viewport()->unsetCursor();
+            if (index.isValid())
+                m_grid->DropDimension(dim, c, r);
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
 private:
     TDecisionGrid* m_grid;
+    QPoint m_pressPos;
+    int m_dragDim = -1;
+    bool m_dragging = false;
 };
 
 static Layout layoutOf(const TDecisionGrid* grid) {
@@ -479,6 +522,23 @@ QMenu* TDecisionGrid::CreatePivotMenu(int ACol, int ARow, QWidget* Parent) {
     totals->setChecked(m_totals);
     QObject::connect(totals, &QAction::triggered, menu, [this](bool on) { SetTotals(on); });
     return menu;
+}
+
+bool TDecisionGrid::DropDimension(int Dim, int ACol, int ARow) {
+    if (!m_source || Dim < 0 || !m_source->DecisionCube() || !m_source->DecisionCube()->Active())
+        return false;
+    const Layout l = layoutOf(this);
+    if (ARow < 0 && ACol >= 0) {
+        // Over the column labels: the level of the label row (the names row: outermost).
+        m_source->SetDimensionAxis(Dim, paColumns, std::max(0, ARow + l.fixedRows - 1));
+        return true;
+    }
+    if (ACol < 0 && (ARow >= 0 || ARow == -1)) {
+        // Over the row labels or the row dimensions' names: the level of that column.
+        m_source->SetDimensionAxis(Dim, paRows, ACol + l.fixedCols);
+        return true;
+    }
+    return false;
 }
 
 void TDecisionGrid::Notification(TComponent* AComponent, TOperation Operation) {

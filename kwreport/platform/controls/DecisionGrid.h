@@ -24,7 +24,7 @@ class DecisionGridView;
 // label cell holds the summary's name, the first fixed row the names of the column
 // dimensions, the last fixed row the names of the row dimensions over the label columns.
 // With cgPivotable the user moves, swaps and hides dimensions from the labels' context
-// menu.
+// menu, and drags a label onto the other axis to move its dimension there.
 class TDecisionGrid : public TCustomControl {
     Q_OBJECT
     Q_PROPERTY(int CaptionColor READ CaptionColor WRITE SetCaptionColor)
@@ -125,6 +125,12 @@ public:
     // or off. nullptr when the grid is not pivotable or has no active cube. The caller
     // owns the menu.
     QMenu* CreatePivotMenu(int ACol, int ARow, QWidget* Parent = nullptr);
+
+    // Moves a dimension to the axis and level of the label cell (data coordinates) it is
+    // dropped on: a column label row puts it across, a label column (or a row dimension's
+    // name) down. Dropped on values or nothing, it stays; returns whether it moved. The
+    // user drags a label or a dimension's name with the mouse to do this.
+    bool DropDimension(int Dim, int ACol, int ARow);
 
     // The "Total" text of total labels.
     static QString TotalCaption();

@@ -2,6 +2,7 @@
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -53,7 +54,41 @@ void GridTableView::contextMenuEvent(QContextMenuEvent* event) {
         event->ignore();
 }
 
+bool GridTableView::cellMouseEvent(QEvent::Type, const QModelIndex&, const QPoint&,
+                                   Qt::MouseButton) {
+    return false;
+}
+
+QModelIndex GridTableView::cellAtGlobal(const QPoint& globalPos) const {
+    for (QTableView* part : {m_cornerView, m_rowView, m_colView}) {
+        if (!part || !part->isVisible())
+            continue;
+        const QPoint at = part->viewport()->mapFromGlobal(globalPos);
+        if (part->viewport()->rect().contains(at))
+            return part->indexAt(at);
+    }
+    return indexAt(viewport()->mapFromGlobal(globalPos));
+}
+
+bool GridTableView::mouseEventOf(QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove &&
+        type != QEvent::MouseButtonRelease)
+        return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    const QPoint global = mouse->globalPosition().toPoint();
+    return cellMouseEvent(type, cellAtGlobal(global), global, mouse->button());
+}
+
+bool GridTableView::viewportEvent(QEvent* event) {
+    if (mouseEventOf(event))
+        return true;
+    return QTableView::viewportEvent(event);
+}
+
 bool GridTableView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != viewport() && mouseEventOf(event))
+        return true;
     if (event->type() == QEvent::ContextMenu) {
         // The frozen parts cover cells of the grid: the cell is the part's own.
         for (QTableView* part : {m_cornerView, m_rowView, m_colView}) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QEvent>
 #include <QStyledItemDelegate>
 #include <QTableView>
 
@@ -38,12 +39,21 @@ protected:
     // was shown. The base shows none.
     virtual bool cellContextMenu(const QModelIndex& index, const QPoint& globalPos);
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // Presses, moves and releases of the mouse over the grid or its frozen parts, with the
+    // cell under the pointer wherever the event was delivered; true consumes the event.
+    // The base consumes none.
+    virtual bool cellMouseEvent(QEvent::Type type, const QModelIndex& index,
+                                const QPoint& globalPos, Qt::MouseButton button);
+    bool viewportEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void updateGeometries() override;
 
 private:
     QTableView* createPart();
+    // The cell under a screen point, looked up in the frozen parts first.
+    QModelIndex cellAtGlobal(const QPoint& globalPos) const;
+    bool mouseEventOf(QEvent* event);
     void layoutParts();
     void syncParts();
 
