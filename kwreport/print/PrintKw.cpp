@@ -424,7 +424,9 @@ Variant TKwPrintBaseComponent::GetSysData(TKwRSysDataType SysData) const {
     case sdKeywords:
         return Variant::fromText(m_kwProperty->Keywords());
     case sdPageNo:
-        return Variant::fromInteger(GetPageNoCountBy() * (m_curPage + 1) + GetPageNoStartAt());
+        return Variant::fromInteger(std::int32_t(std::clamp<std::int64_t>(
+            std::int64_t(GetPageNoCountBy()) * (m_curPage + 1) + GetPageNoStartAt(), INT_MIN,
+            INT_MAX)));
     case sdPageCount:
         return Variant::fromInteger(GetPageCount());
     case sdBarNo:

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 
 namespace kw {
@@ -152,7 +153,12 @@ TEST_F(PrintComponentTest, PageNumbersFollowStartAndStep) {
     struct Case {
         int startAt, countBy;
         std::vector<int> expected;
-    } cases[] = {{10, 1, {11, 12}}, {0, 2, {2, 4, 6}}, {0, 1, {1, 2, 3}}};
+    } cases[] = {{10, 1, {11, 12}},
+                 {0, 2, {2, 4, 6}},
+                 {0, 1, {1, 2, 3}},
+                 // Numbers beyond an integer stop at its largest value.
+                 {INT_MAX - 1, 1, {INT_MAX, INT_MAX}},
+                 {0, INT_MAX, {INT_MAX, INT_MAX}}};
     for (const Case& c : cases) {
         report.pageNoStartAt = c.startAt;
         report.pageNoCountBy = c.countBy;
