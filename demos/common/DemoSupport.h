@@ -1,0 +1,97 @@
+#pragma once
+
+// What the demonstration programs share: the command line, the status bar with the
+// program's title panel, the custom preview handler, and window pictures for screenshots.
+
+#include "lang/KwLang.h"
+
+#include <QIcon>
+#include <QImage>
+#include <QObject>
+#include <QSize>
+#include <QStatusBar>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QWidget;
+
+namespace kwdemo {
+
+// The options every demonstration program takes.
+struct DemoOptions {
+    QString Screenshot;   // --screenshot FILE.png: the main window into FILE, then exit
+    QString Language;     // --language CODE
+    int PreviewShot = -1; // --preview-shot N FILE.png: the preview of report N into FILE
+    QString PreviewShotFile;
+    QString TextFile; // --text-file FILE: the file the text report shows in a preview shot
+    bool Help = false;
+    QString Error; // set when the command line cannot be used
+    QString HelpText;
+};
+
+// Reads the command line; Reports names the reports that --preview-shot numbers (from 0).
+DemoOptions ParseDemoOptions(const QStringList& Arguments, const QString& Program,
+                             const QString& Description, const QStringList& Reports);
+
+// The language of a code (en ru uk de fr es), nothing for an unknown code.
+std::optional<kw::TKwRLangID> LanguageFromCode(const QString& Code);
+
+// The panel at the right of the status bar: the program's title drawn twice, in white and
+// slightly offset in green, in bold italic Arial.
+class TDemoTitlePanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit TDemoTitlePanel(QWidget* parent = nullptr);
+    static QString Text();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// The main windows' status bar: the current hint at the left, the title panel (200 pixels
+// wide) at the right.
+class TDemoStatusBar : public QStatusBar {
+    Q_OBJECT
+public:
+    explicit TDemoStatusBar(QWidget* parent = nullptr);
+    TDemoTitlePanel* TitlePanel() const { return m_title; }
+
+private:
+    TDemoTitlePanel* m_title;
+};
+
+// The OnPreview handler of the demonstration programs: shows the component's pages in the
+// custom preview form, modally, and frees the form.
+class TCustomPreviewHandler : public QObject {
+    Q_OBJECT
+public:
+    explicit TCustomPreviewHandler(QObject* parent = nullptr);
+    // How many times the form was shown.
+    int Shown() const { return m_shown; }
+
+public Q_SLOTS:
+    void CustomPreview(QObject* Sender);
+
+private:
+    int m_shown = 0;
+};
+
+// Lays the widget out at Size (its stated size) and renders it.
+QImage GrabWindow(QWidget& Window, QSize Size);
+// Writes a picture to a PNG file; false with a message on standard error when it cannot.
+bool SavePicture(const QImage& Picture, const QString& FileName);
+
+// Makes the next preview window (the standard one or the custom form) write its picture at
+// Size to FileName instead of waiting for the user; a file dialog that asks for a text file
+// gets TextFile. Stays installed until RemovePreviewShot.
+void InstallPreviewShot(const QString& FileName, QSize Size, const QString& TextFile);
+void RemovePreviewShot();
+// True once the installed preview shot has been written.
+bool PreviewShotWritten();
+
+// The pictures of the tool buttons (drawn by the library).
+QIcon DemoIcon(const QString& Name);
+
+} // namespace kwdemo
