@@ -7,7 +7,7 @@ using namespace kw;
 
 namespace {
 
-// The "PDF file" printer: A4 at 600 dots per inch, 100 dots unprintable on every side.
+// The "PDF file" printer: A4 at 600 dots per inch, no unprintable border.
 struct KnownPrinter : ::testing::Test {
     TPrinter printer;
     TKwRPrinter settings;
@@ -17,32 +17,27 @@ struct KnownPrinter : ::testing::Test {
 } // namespace
 
 TEST_F(KnownPrinter, PageGeometryInScreenPixels) {
-    // 96 × 4961 div 600 = 793, 96 × 7016 div 600 = 1122; 96 × 100 div 600 = 16;
-    // 793 − 16 − 96 × 4761 div 600 (761) = 16; 1122 − 16 − 96 × 6816 div 600 (1090) = 16.
+    // 96 × 4961 div 600 = 793, 96 × 7016 div 600 = 1122; the printable area is the page.
     EXPECT_EQ(settings.GetPageWidth(&printer), 793);
     EXPECT_EQ(settings.GetPageHeight(&printer), 1122);
-    EXPECT_EQ(settings.GetLeftMargin(&printer), 16);
-    EXPECT_EQ(settings.GetTopMargin(&printer), 16);
-    EXPECT_EQ(settings.GetRightMargin(&printer), 16);
-    EXPECT_EQ(settings.GetBottomMargin(&printer), 16);
+    EXPECT_EQ(settings.GetLeftMargin(&printer), 0);
+    EXPECT_EQ(settings.GetTopMargin(&printer), 0);
+    EXPECT_EQ(settings.GetRightMargin(&printer), 0);
+    EXPECT_EQ(settings.GetBottomMargin(&printer), 0);
 }
 
 TEST_F(KnownPrinter, CustomMarginsAreDevicePixelsAndNeverInsideTheBorder) {
     settings.Margins()->SetByDefault(false);
     settings.Margins()->SetLeft(600); // an inch: 96 screen pixels
     settings.Margins()->SetTop(300);  // half an inch
-    settings.Margins()->SetRight(30); // less than the unprintable 100 dots
+    settings.Margins()->SetRight(30);
     settings.Margins()->SetBottom(1200);
     EXPECT_EQ(settings.GetLeftMargin(&printer), 96);
     EXPECT_EQ(settings.GetTopMargin(&printer), 48);
-    // Right: 793 − 96 − 761 is negative; the margin is raised to 30 × 96 div 600 = 4.
+    // Right: 793 − 96 − 793 is negative; the margin is raised to 30 × 96 div 600 = 4.
     EXPECT_EQ(settings.GetRightMargin(&printer), 4);
-    // Bottom: 1122 − 48 − 1090 < 0, raised to 1200 × 96 div 600 = 192.
+    // Bottom: 1122 − 48 − 1122 < 0, raised to 1200 × 96 div 600 = 192.
     EXPECT_EQ(settings.GetBottomMargin(&printer), 192);
-
-    // With the left margin back at the border, a small right margin keeps the border.
-    settings.Margins()->SetLeft(100);
-    EXPECT_EQ(settings.GetRightMargin(&printer), 16);
 }
 
 TEST(PrinterSettings, PaperSizeSetsTheSizesOnlyWhenItChanges) {
@@ -148,8 +143,9 @@ TEST_F(KnownPrinter, ReadBackKeepsTenthsOfAMillimetre) {
     EXPECT_EQ(settings.PaperSizeHeight(), 2970);
     EXPECT_EQ(settings.Orientation(), spoLandscape);
     EXPECT_EQ(settings.OutputBin(), sbCassette);
-    EXPECT_EQ(settings.Margins()->Left(), 100);
-    EXPECT_EQ(settings.Margins()->Top(), 100);
+    // The margins read back are the printer's border, which a file does not have.
+    EXPECT_EQ(settings.Margins()->Left(), 0);
+    EXPECT_EQ(settings.Margins()->Top(), 0);
     EXPECT_EQ(settings.DriverName(), QStringLiteral("kwpdf"));
     EXPECT_EQ(settings.Duplex(), sdDefault);
 
