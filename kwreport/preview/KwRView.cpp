@@ -299,6 +299,9 @@ void TKwRPageSurface::paintEvent(QPaintEvent* event) {
         const double py = std::floor(y * sy) + 0.5;
         painter.drawLine(QPointF(0, py), QPointF(width(), py));
     };
+    painter.setPen(QPen(Qt::black, 0));
+    painter.drawRect(QRectF(0.5, 0.5, width() - 1, height() - 1));
+
     if (m_preview->ShowMargins()) {
         painter.setPen(QPen(toQColor(clGreen), 0, Qt::DotLine));
         vertical(page->LeftMargin);
@@ -335,11 +338,7 @@ void TKwRPageSurface::paintEvent(QPaintEvent* event) {
             painter.drawRoundedRect(box, 2, 2);
         }
         painter.setRenderHint(QPainter::Antialiasing, false);
-        painter.setBrush(Qt::NoBrush);
     }
-
-    painter.setPen(QPen(Qt::black, 0));
-    painter.drawRect(QRectF(0.5, 0.5, width() - 1, height() - 1));
 }
 
 // ---------------------------------------------------------------------------------------

@@ -241,10 +241,28 @@ TfrmKwPreview::TfrmKwPreview(QWidget* parent) : QDialog(parent) {
     KwRPreview = new TKwRPreview(this);
     KwRPreview->setObjectName(QStringLiteral("KwRPreview"));
     buildStatusBar();
+    auto rule = [this] {
+        auto* line = new QFrame(this);
+        line->setFrameShape(QFrame::HLine);
+        line->setFrameShadow(QFrame::Plain);
+        line->setFixedHeight(1);
+        QPalette p = line->palette();
+        p.setColor(QPalette::WindowText, p.color(QPalette::Mid));
+        line->setPalette(p);
+        return line;
+    };
     layout->addWidget(pnlToolBar);
+    layout->addWidget(rule());
     layout->addWidget(pnlFind);
+    QFrame* findRule = rule();
+    layout->addWidget(findRule);
     layout->addWidget(KwRPreview, 1);
+    layout->addWidget(rule());
     layout->addWidget(pnlStatus);
+    // The find bar's rule comes and goes with the bar.
+    findRule->setVisible(false);
+    pnlFind->installEventFilter(this);
+    m_findRule = findRule;
 
     connect(KwRPreview, &TKwRPreview::ZoomChanged, this, [this] { zoomChanged(); });
     connect(KwRPreview, &TKwRPreview::PageNumberChanged, this, [this] { pageChanged(); });
@@ -734,6 +752,8 @@ void TfrmKwPreview::barButton(int tag) {
 }
 
 bool TfrmKwPreview::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == pnlFind && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        m_findRule->setVisible(event->type() == QEvent::Show);
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (handleKey(key->key(), key->modifiers()))
@@ -918,8 +938,8 @@ void TfrmKwPreview::ToggleLens() {
         m_lens->hide();
         return;
     }
-    const QPoint corner = KwRPreview->mapToGlobal(QPoint(
-        KwRPreview->width() - KwRPreview->verticalScrollBar()->width(), KwRPreview->height()));
+    QWidget* view = KwRPreview->viewport();
+    const QPoint corner = view->mapToGlobal(QPoint(view->width(), view->height()));
     m_lens->move(corner - QPoint(m_lens->width() + 20, m_lens->height() + 20));
     m_lens->show();
 }

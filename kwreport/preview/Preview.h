@@ -189,6 +189,7 @@ private:
     int m_rememberedZoom = 75;
     bool m_activated = false;
     TKwRLensForm* m_lens = nullptr;
+    QWidget* m_findRule = nullptr;
     QString m_searched; // the text and option the hits are for
     bool m_searchedWholeWords = false;
     bool m_searchDone = false;
