@@ -3,6 +3,7 @@
 #include "expr/DataSetUtils.h"
 #include "expr/ExprEval.h"
 #include "platform/controls/DBGrid.h"
+#include "platform/controls/StringGrid.h"
 #include "platform/core/DateTimeFormat.h"
 #include "platform/core/Exceptions.h"
 #include "platform/data/DataSource.h"
@@ -1513,6 +1514,74 @@ void TKwPrintCustomGrid::Generate() {
     EndDoc();
     SetCurPage(0);
     SetCurBar(0);
+}
+
+// ---------------------------------------------------------------------------------------
+// TKwPrintStringGrid
+
+TKwPrintStringGrid::TKwPrintStringGrid(TComponent* AOwner) : TKwPrintCustomGrid(AOwner) {}
+
+TKwPrintStringGrid::~TKwPrintStringGrid() = default;
+
+void TKwPrintStringGrid::SetStringGrid(TStringGrid* Value) {
+    if (m_grid == Value)
+        return;
+    if (m_grid)
+        m_grid->RemoveFreeNotification(this);
+    m_grid = Value;
+    if (m_grid)
+        m_grid->FreeNotification(this);
+}
+
+void TKwPrintStringGrid::Notification(TComponent* AComponent, TOperation Operation) {
+    TKwPrintCustomGrid::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == m_grid)
+        m_grid = nullptr;
+}
+
+bool TKwPrintStringGrid::HorzLines() const {
+    return m_grid && m_grid->Options().testFlag(goHorzLine);
+}
+
+bool TKwPrintStringGrid::VertLines() const {
+    return m_grid && m_grid->Options().testFlag(goVertLine);
+}
+
+void TKwPrintStringGrid::CheckSource() const {
+    if (!m_grid)
+        RaiseMissing("StringGrid");
+}
+
+int TKwPrintStringGrid::ColCount() const {
+    return m_grid ? m_grid->ColCount() : -1;
+}
+
+int TKwPrintStringGrid::RowCount() const {
+    return m_grid ? m_grid->RowCount() : -1;
+}
+
+int TKwPrintStringGrid::FixedColCount() const {
+    return m_grid ? m_grid->FixedCols() : -1;
+}
+
+int TKwPrintStringGrid::FixedRowCount() const {
+    if (!m_grid)
+        return -1;
+    return Style()->FixedRows() ? m_grid->FixedRows() : 0;
+}
+
+QString TKwPrintStringGrid::GetCellText(int Column, int Row) const {
+    return m_grid ? m_grid->Cells(Column, Row) : QString();
+}
+
+const TFont* TKwPrintStringGrid::GetCellFont(int, int) const {
+    return m_grid ? m_grid->Font() : nullptr;
+}
+
+void TKwPrintStringGrid::BuildColumns() {
+    for (int i = 0; i < m_grid->ColCount(); ++i)
+        AddColumn(m_grid->ColWidths(i), Style()->FixedCols() && i < m_grid->FixedCols());
+    TKwPrintCustomGrid::BuildColumns();
 }
 
 // ---------------------------------------------------------------------------------------

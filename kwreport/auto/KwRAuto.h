@@ -6,6 +6,7 @@
 // TKwPrintCustomGrid any grid-like control, TKwPrintText a text file.
 
 #include "platform/controls/Controls.h"
+#include "platform/controls/StringGrid.h"
 #include "platform/core/Strings.h"
 #include "platform/data/DataSet.h"
 #include "print/PrintKw.h"
@@ -500,6 +501,35 @@ private:
     TableLayout m_layout;
     int m_firstColumn = 0;
     int m_lastColumn = 0;
+};
+
+// Prints a string grid: its cells, fixed rows as titles, its column widths and grid lines.
+class TKwPrintStringGrid : public TKwPrintCustomGrid {
+    Q_OBJECT
+    Q_PROPERTY(kw::TStringGrid* StringGrid READ StringGrid WRITE SetStringGrid)
+public:
+    explicit TKwPrintStringGrid(TComponent* AOwner = nullptr);
+    ~TKwPrintStringGrid() override;
+
+    TStringGrid* StringGrid() const { return m_grid; }
+    void SetStringGrid(TStringGrid* Value);
+
+    bool HorzLines() const override;
+    bool VertLines() const override;
+    void CheckSource() const override;
+    int ColCount() const override;
+    int RowCount() const override;
+    int FixedColCount() const override;
+    int FixedRowCount() const override;
+    QString GetCellText(int Column, int Row) const override;
+    const TFont* GetCellFont(int Column, int Row) const override;
+    void BuildColumns() override;
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+    TStringGrid* m_grid = nullptr;
 };
 
 // Prints a plain text file line by line, in bars for lines wider than the paper.

@@ -1,6 +1,7 @@
 #include "AutoTestSupport.h"
 
 #include "auto/KwRAuto.h"
+#include "platform/controls/DBGrid.h"
 #include "platform/core/Exceptions.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/MemoryDataSet.h"
@@ -412,6 +413,54 @@ TEST(PrintData, SelectedRecordsInSelectionOrder) {
     const QStringList texts = textsOf(r.report, 0, 0);
     EXPECT_EQ(texts.filter(QStringLiteral("Fish")),
               (QStringList{"Fish name", "Fish 5", "Fish 2", "Fish 9"}));
+}
+
+TEST(PrintData, DataGridColumnsOptionsAndSelectedRows) {
+    FishReport r(10);
+    TDataSource source;
+    source.SetDataSet(&r.data);
+    TDBGrid grid;
+    grid.SetDataSource(&source);
+    TColumn* name = grid.Columns()->Add();
+    name->SetFieldName(QStringLiteral("Name"));
+    name->Title()->SetCaption(QStringLiteral("What"));
+    name->SetWidth(140);
+    TColumn* number = grid.Columns()->Add();
+    number->SetFieldName(QStringLiteral("No"));
+    grid.SetOptions(grid.Options() & ~TDBGridOptions(dgRowLines));
+    for (int recNo : {7, 3, 9}) {
+        r.data.First();
+        r.data.MoveBy(recNo - 1);
+        grid.SelectedRows().SetCurrentRowSelected(true);
+    }
+    ASSERT_EQ(grid.SelectedRows().Count(), 3);
+    QStringList expected{"What", "No"};
+    for (int i = 0; i < grid.SelectedRows().Count(); ++i) {
+        r.data.GotoBookmark(grid.SelectedRows()[i]);
+        expected << r.data.FieldByName(QStringLiteral("Name"))->AsString()
+                 << r.data.FieldByName(QStringLiteral("No"))->AsString();
+    }
+    r.report.SetColumnSource(csDBGrid);
+    r.report.SetDBGrid(&grid);
+    r.report.SetSelectedRecord(true);
+    r.report.Header()->Clear();
+    r.report.Footer()->Clear();
+    r.report.Prepare();
+    ASSERT_EQ(r.report.Columns().size(), 2u);
+    EXPECT_EQ(r.report.Columns()[0].Width, 140);
+    EXPECT_EQ(textsOf(r.report, 0, 0), expected);
+
+    // Without row lines no line runs across the table between two rows.
+    const TPageInfo& page = *r.report.FindPage(0, 0);
+    const auto texts = pageTexts(page);
+    const int y = findText(texts, expected[4])->at.y() - 3;
+    const QImage image = RenderPageImage(page);
+    EXPECT_EQ(image.pixelColor(page.LeftMargin + 60, y), QColor(Qt::white));
+
+    // Without titles the title row is empty.
+    grid.SetOptions(grid.Options() & ~TDBGridOptions(dgTitles));
+    r.report.Prepare();
+    EXPECT_FALSE(textsOf(r.report, 0, 0).contains(QStringLiteral("What")));
 }
 
 TEST(PrintData, GridsAreAcceptedByTheirProperties) {
