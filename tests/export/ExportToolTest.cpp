@@ -1,0 +1,96 @@
+// kwreport export: a prepared report exported from the command line.
+#include "ExportTestSupport.h"
+
+#include "print/KwExample.h"
+
+#include <QFileInfo>
+
+using namespace kw;
+using namespace kw::exporttest;
+
+class ExportTool : public ExportFixture {
+protected:
+    void SetUp() override {
+        ExportFixture::SetUp();
+        tool = test::binaryPath(QStringLiteral("bin/kwreport"));
+        if (!QFileInfo(tool).isExecutable())
+            GTEST_SKIP() << "the kwreport tool is not built";
+        TKwExampleReport example;
+        example.SetAnimatedStatus(false);
+        example.Prepare();
+        pageCount = example.GetPageCount();
+        barCount = example.GetBarCount();
+        example.SaveToFile(path(QStringLiteral("example.pgx")));
+    }
+    int run(const QStringList& args, QByteArray* output) {
+        return test::runProgram(tool, QStringList{QStringLiteral("export")} + args, output);
+    }
+    QString tool;
+    int pageCount = 0;
+    int barCount = 0;
+};
+
+TEST_F(ExportTool, EveryTypeWritesItsFileAndPrintsItsName) {
+    const QString pgx = path(QStringLiteral("example.pgx"));
+    for (const char* type :
+         {"txt", "csv", "html", "xml", "xls", "wk1", "wq1", "rtf", "pdf", "vpdf", "emf", "wmf"}) {
+        SCOPED_TRACE(type);
+        const QString out = path(QStringLiteral("example.") + QLatin1String(type));
+        QByteArray output;
+        ASSERT_EQ(
+            run({pgx, QStringLiteral("--type"), QLatin1String(type), QStringLiteral("-o"), out},
+                &output),
+            0)
+            << output.constData();
+        EXPECT_EQ(output.trimmed(), QFileInfo(out).absoluteFilePath().toUtf8());
+        EXPECT_GT(QFileInfo(out).size(), 0);
+    }
+    // The text export holds every page's footer, pages in order.
+    const QByteArray text = test::readFile(path(QStringLiteral("example.txt")));
+    qsizetype at = 0;
+    for (int page = 1; page <= pageCount; ++page) {
+        const QByteArray footer =
+            "Page " + QByteArray::number(page) + " of " + QByteArray::number(pageCount) + ", bar 1";
+        const qsizetype found = text.indexOf(footer, at);
+        EXPECT_GE(found, at) << footer.constData();
+        at = std::max(at, found);
+    }
+}
+
+TEST_F(ExportTool, PagesAndSeparateFilesFollowTheSetupDialog) {
+    QByteArray output;
+    ASSERT_EQ(
+        run({path(QStringLiteral("example.pgx")), QStringLiteral("--type"), QStringLiteral("csv"),
+             QStringLiteral("--pages"), QStringLiteral("2-3,9"), QStringLiteral("--separate"),
+             QStringLiteral("-o"), path(QStringLiteral("sheet.csv"))},
+            &output),
+        0)
+        << output.constData();
+    QStringList expected;
+    for (int page : {1, 2})
+        for (int bar = 0; bar < barCount; ++bar)
+            expected << QFileInfo(path(QStringLiteral("sheet%1_%2.csv").arg(page).arg(bar)))
+                            .absoluteFilePath();
+    EXPECT_EQ(QString::fromUtf8(output).trimmed().split(QLatin1Char('\n')), expected);
+    EXPECT_TRUE(test::readFile(path(QStringLiteral("sheet1_0.csv"))).contains("Page 2 of"));
+
+    struct Case {
+        QStringList args;
+        int exit;
+        const char* message;
+    } cases[] = {
+        {{path(QStringLiteral("example.pgx")), "--type", "doc", "-o", "x.doc"}, 2, "unknown type"},
+        {{path(QStringLiteral("example.pgx")), "--type", "csv"}, 2, "-o"},
+        {{path(QStringLiteral("example.pgx")), "--type", "csv", "--pages", "77", "-o", "x.csv"},
+         2,
+         "no page"},
+        {{path(QStringLiteral("missing.pgx")), "--type", "csv", "-o",
+          path(QStringLiteral("x.csv"))},
+         1,
+         "missing.pgx"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(run(c.args, &output), c.exit) << c.message;
+        EXPECT_TRUE(output.contains(c.message)) << output.constData();
+    }
+}
