@@ -94,3 +94,68 @@ TEST_F(ExportTool, PagesAndSeparateFilesFollowTheSetupDialog) {
         EXPECT_TRUE(output.contains(c.message)) << output.constData();
     }
 }
+
+// The example document in every format, opened by the readers its users have.
+TEST_F(ExportTool, ExampleDocumentOpensInOutsideReaders) {
+    const QString pgx = path(QStringLiteral("example.pgx"));
+    QByteArray output;
+    for (const char* type : {"html", "xml", "xls", "wk1", "rtf", "pdf", "vpdf", "wmf"})
+        ASSERT_EQ(run({pgx, QStringLiteral("--type"), QLatin1String(type), QStringLiteral("-o"),
+                       path(QStringLiteral("ex-%1.%1").arg(QLatin1String(type)))},
+                      &output),
+                  0)
+            << output.constData();
+    const auto file = [&](const char* type) {
+        return path(QStringLiteral("ex-%1.%1").arg(QLatin1String(type)));
+    };
+    if (test::haveProgram(QStringLiteral("xmllint"))) {
+        EXPECT_EQ(test::runProgram(QStringLiteral("xmllint"),
+                                   {QStringLiteral("--noout"), file("xml")}, &output),
+                  0)
+            << output.constData();
+        EXPECT_EQ(test::runProgram(
+                      QStringLiteral("xmllint"),
+                      {QStringLiteral("--html"), QStringLiteral("--noout"), file("html")}, &output),
+                  0);
+        EXPECT_TRUE(output.isEmpty()) << output.constData();
+    }
+    if (test::haveProgram(QStringLiteral("qpdf")) &&
+        test::haveProgram(QStringLiteral("pdftotext"))) {
+        for (const char* type : {"pdf", "vpdf"}) {
+            EXPECT_EQ(test::runProgram(QStringLiteral("qpdf"),
+                                       {QStringLiteral("--check"), file(type)}, &output),
+                      0)
+                << output.constData();
+            ASSERT_EQ(test::runProgram(QStringLiteral("pdftotext"),
+                                       {file(type), QStringLiteral("-")}, &output),
+                      0);
+            EXPECT_TRUE(output.contains("Price list") && output.contains("P-1000") &&
+                        output.contains("Clearglass Works"))
+                << type;
+        }
+    }
+    if (test::haveProgram(QStringLiteral("wmf2svg"))) {
+        EXPECT_EQ(test::runProgram(
+                      QStringLiteral("wmf2svg"),
+                      {QStringLiteral("-o"), path(QStringLiteral("ex.svg")), file("wmf")}, &output),
+                  0)
+            << output.constData();
+        EXPECT_GT(QFileInfo(path(QStringLiteral("ex.svg"))).size(), 1000);
+    }
+    if (!test::haveProgram(QStringLiteral("soffice")))
+        GTEST_SKIP() << "LibreOffice is not installed";
+    const QString out = path(QStringLiteral("office"));
+    ASSERT_TRUE(convertWithOffice({file("xls"), file("wk1"), file("rtf")},
+                                  QStringLiteral("txt:Text (encoded):UTF8"), out, &output))
+        << output.constData();
+    ASSERT_TRUE(convertWithOffice({file("xls"), file("wk1")},
+                                  QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"), out,
+                                  &output))
+        << output.constData();
+    for (const char* name : {"ex-xls.csv", "ex-wk1.csv", "ex-rtf.txt"}) {
+        const QByteArray text = test::readFile(out + QLatin1Char('/') + QLatin1String(name));
+        EXPECT_TRUE(text.contains("P-1000") && text.contains("Clearglass Works") &&
+                    text.contains("Total value"))
+            << name;
+    }
+}
