@@ -2,6 +2,8 @@
 #include "export/KwRExprt.h"
 #include "platform/graphics/Metafile.h"
 
+#include <algorithm>
+
 namespace kw {
 
 TKwRExportToEMF::TKwRExportToEMF() = default;
@@ -35,6 +37,13 @@ void TKwRExportToEMF::ProcessRecord(EmfHandleTable&, const EmfRecord& Record, in
         m_canvas->BeginPlay();
     } else if (Record.Type == EMR_EOF) {
         m_canvas->RestoreDC(-1);
+    } else if (Record.Type == EMR_SETVIEWPORTORGEX) {
+        // The page's own origin, moved with the page.
+        const auto place = [](std::int64_t value, int offset) {
+            return int(std::clamp<std::int64_t>(value + offset, -(1 << 26), 1 << 26));
+        };
+        m_canvas->SetViewportOrg(
+            QPoint(place(Record.i32(8), OffsetX), place(Record.i32(12), OffsetY)));
     } else {
         m_canvas->PlayRecord(Record);
     }

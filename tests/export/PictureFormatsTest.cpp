@@ -167,3 +167,29 @@ TEST_F(PictureFormats, WmfOpensInWmf2svgAndEmfInLibreOfficeDraw) {
     const double scale = width / 100.0;
     EXPECT_NEAR(starts[1] - starts[0], w * scale, 3);
 }
+
+// A page that moves its own origin keeps its drawing where it was, moved with the page.
+TEST_F(PictureFormats, PagesWithTheirOwnOriginKeepItInTheFrame) {
+    class OriginReport : public TKwPrintComponent {
+    public:
+        OriginReport() { SetAnimatedStatus(false); }
+        void Generate() override {
+            TKwPrintComponent::Generate();
+            BeginDoc();
+            for (int page = 0; page < 2; ++page) {
+                StartPage(false);
+                Canvas()->SetViewportOrg(QPoint(30, 40));
+                Canvas()->TextOut(10, 10, QStringLiteral("moved %1").arg(page + 1));
+                Canvas()->SetViewportOrg(QPoint(0, 0));
+            }
+            EndDoc();
+        }
+    } moved;
+    moved.Prepare();
+    const int ph = moved.FindPage(0, 0)->PageHeight();
+    run<TKwRExportToEMF>(moved, QStringLiteral("moved.emf"));
+    const auto texts = textsOf(test::readFile(path(QStringLiteral("moved.emf"))));
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0], std::make_pair(QStringLiteral("moved 1"), QPoint(40, 50)));
+    EXPECT_EQ(texts[1], std::make_pair(QStringLiteral("moved 2"), QPoint(40, ph + 50)));
+}
