@@ -752,6 +752,22 @@ void TfrmKwPreview::barButton(int tag) {
 }
 
 bool TfrmKwPreview::eventFilter(QObject* watched, QEvent* event) {
+    // A fit chosen in the scale combo stays a fit when the window changes its size.
+    if (watched == KwRPreview && event->type() == QEvent::Resize && m_activated) {
+        const int item = cbScale->currentIndex();
+        if (item == itemWidth || item == itemPage) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, item] {
+                    if (cbScale->currentIndex() != item)
+                        return;
+                    KwRPreview->SetZoom(item == itemWidth ? KwRPreview->GetWidthZoom()
+                                                          : KwRPreview->GetPageZoom());
+                    zoomChanged();
+                },
+                Qt::QueuedConnection);
+        }
+    }
     if (watched == pnlFind && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
         m_findRule->setVisible(event->type() == QEvent::Show);
     if (event->type() == QEvent::KeyPress) {

@@ -91,6 +91,20 @@ TEST_F(PreviewWindow, OpensAtPageOneFittedToTheWidth) {
     EXPECT_FALSE(window.btnHelp->isEnabled());
 }
 
+TEST_F(PreviewWindow, AFitStaysAFitWhenTheWindowIsResized) {
+    open(QSize(700, 500));
+    ASSERT_EQ(window.cbScale->currentIndex(), 9);
+    window.resize(window.size() + QSize(200, 0));
+    QApplication::processEvents();
+    EXPECT_EQ(window.KwRPreview->Zoom(), (900 - 20) * 100 / 794);
+    EXPECT_EQ(window.cbScale->currentIndex(), 9);
+    // A zoom of its own does not follow the size.
+    window.ChooseScale(3);
+    window.resize(window.size() - QSize(100, 0));
+    QApplication::processEvents();
+    EXPECT_EQ(window.KwRPreview->Zoom(), 150);
+}
+
 TEST_F(PreviewWindow, WidthZoomOfExactlyOneHundredShowsTheHundredPreset) {
     open(QSize(814, 500));
     EXPECT_EQ(window.KwRPreview->Zoom(), 100);
