@@ -85,28 +85,33 @@ TEST(PageImage, HostileCoordinatesAreDrawnWithoutOverflow) {
     }
 }
 
-TEST(PageImage, GlyphIndicesUnderAnExtremeScaleAreDrawn) {
+TEST(PageImage, TextUnderAnExtremeScaleIsDrawnWithoutCrashing) {
     // A font of 16 pixels ("Arial" in UTF-16), then the glyphs 43 and 44 by index.
     std::vector<std::int32_t> font = {1, -16, 0,          0,          0,         400,
                                       0, 0,   0x00720041, 0x00610069, 0x0000006C};
     font.resize(1 + 7 + 16);
-    const QByteArray emf =
-        pictureOf({{EMR_EXTCREATEFONTINDIRECTW, font},
-                   {EMR_SELECTOBJECT, {1}},
-                   {EMR_EXTTEXTOUTW,
-                    {0,          0,  0, 0,  1,
-                     0,          0,                          // bounds, graphics mode, scales
-                     10,         10, 2, 76, ETO_GLYPH_INDEX, // reference, characters, options
-                     0,          0,  0, 0,  80,
-                     0x002C002B, 9,  9}}}); // rectangle, advances
-    // A damaged picture whose glyphs by index the font engine cannot rasterise at the
-    // scale of its target.
-    const QByteArray damaged = test::readFile(
-        test::sourcePath(QStringLiteral("tests/print/pictures/glyphs-at-extreme-scale.emf")));
-    ASSERT_FALSE(damaged.isEmpty());
+    // The text record: bounds, graphics mode and scales; reference point, two characters
+    // at offset 76, options; clipping rectangle, advances at offset 80; glyphs, advances.
+    const std::vector<std::int32_t> text = {
+        0, 0, 0, 0, 1, 0, 0, 10, 10, 2, 76, ETO_GLYPH_INDEX, 0, 0, 0, 0, 80, 0x002C002B, 9, 9};
+    const QByteArray emf = pictureOf(
+        {{EMR_EXTCREATEFONTINDIRECTW, font}, {EMR_SELECTOBJECT, {1}}, {EMR_EXTTEXTOUTW, text}});
+    // Damaged pictures whose glyphs the font engine cannot rasterise at the scale of their
+    // target: by index, and as text in a font of its own.
+    const struct {
+        const char* file;
+        QRectF target;
+    } damaged[] = {
+        {"glyphs-at-extreme-scale.emf", QRectF(-3, 5, 113.4, 357914315.7)},
+        {"text-at-extreme-scale.emf", QRectF(-3, 5, 113.4, 1398475.7)},
+    };
     QImage image(48, 64, QImage::Format_RGB32);
-    for (const QByteArray& picture : {emf, damaged}) {
-        for (const QRectF& target : {QRectF(0, 0, 48, 64), QRectF(-3, 5, 113.4, 357914315.7)}) {
+    for (const auto& d : damaged) {
+        SCOPED_TRACE(d.file);
+        const QByteArray picture = test::readFile(
+            test::sourcePath(QStringLiteral("tests/print/pictures/") + QLatin1String(d.file)));
+        ASSERT_FALSE(picture.isEmpty());
+        for (const QRectF& target : {QRectF(0, 0, 48, 64), d.target}) {
             image.fill(Qt::white);
             QPainter painter(&image);
             EmfPlayer::Play(picture, &painter, target);

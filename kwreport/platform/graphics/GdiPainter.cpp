@@ -441,6 +441,26 @@ void GdiPainter::extTextOut(QPoint reference, std::uint32_t options, const QRect
         return;
     }
 
+    // Glyphs far larger on the device than any page shows are filled as outlines on a raster
+    // device: its glyph cache asks the font engine for a bitmap at that size, which fails
+    // (and crashes the raster painter) for the extreme scales of a damaged picture. Other
+    // devices (PDF) keep real text.
+    const QTransform device = m_painter->combinedTransform();
+    const double scale =
+        std::max(std::hypot(device.m11(), device.m12()), std::hypot(device.m21(), device.m22()));
+    const bool outlines = m_painter->paintEngine() &&
+                          m_painter->paintEngine()->type() == QPaintEngine::Raster &&
+                          !(scale * fm.height() <= 1024.0);
+    const auto drawRun = [&](const QPointF& at, const QString& run) {
+        if (!outlines) {
+            m_painter->drawText(at, run);
+            return;
+        }
+        QPainterPath path;
+        path.addText(at, fm.qfont(), run);
+        m_painter->fillPath(path, colorOf(m_state.textColor));
+    };
+
     // The whole run at once when the advances are the font's own, else glyph by glyph.
     bool natural = dx == nullptr;
     if (!natural) {
@@ -448,14 +468,14 @@ void GdiPainter::extTextOut(QPoint reference, std::uint32_t options, const QRect
         natural = std::equal(m_scratch.begin(), m_scratch.end(), dx);
     }
     if (natural) {
-        m_painter->drawText(QPointF(x0, baseline), text.toString());
+        drawRun(QPointF(x0, baseline), text.toString());
     } else {
         double x = x0;
         for (qsizetype i = 0; i < text.size(); ++i) {
             qsizetype n = 1;
             if (text[i].isHighSurrogate() && i + 1 < text.size())
                 n = 2;
-            m_painter->drawText(QPointF(x, baseline), text.mid(i, n).toString());
+            drawRun(QPointF(x, baseline), text.mid(i, n).toString());
             for (qsizetype k = 0; k < n; ++k)
                 x += dx[i + k];
             i += n - 1;
