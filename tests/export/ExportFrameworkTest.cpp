@@ -2,6 +2,7 @@
 #include "ExportTestSupport.h"
 
 #include "print/ExportRegistry.h"
+#include "print/KwProces.h"
 #include "print/KwRPESet.h"
 
 #include <QCheckBox>
@@ -216,7 +217,13 @@ public:
         author = Author;
     }
     void EndExport() override { calls << QStringLiteral("end"); }
-    void BeginPage(int P, int B) override { calls << QStringLiteral("page %1.%2").arg(P).arg(B); }
+    void BeginPage(int P, int B) override {
+        calls << QStringLiteral("page %1.%2").arg(P).arg(B);
+        const ProgressInfo progress = CurrentProgress();
+        if (progress.Open)
+            calls << progress.Caption + QLatin1String(": ") + progress.Status +
+                         QStringLiteral(" %1/%2").arg(progress.Position).arg(progress.Max);
+    }
     void ProcessRecord(EmfHandleTable&, const EmfRecord& r, int) override {
         if (r.Type == EMR_HEADER)
             offsets << QPoint(OffsetX, OffsetY);
@@ -269,6 +276,21 @@ TEST_F(ExportGrid, RunCallsTheFilterPageByPageWithFrameAndOffsets) {
         QStringList({"begin", "page 0.0", "save REPORT0_0.CSV", "page 0.1", "save REPORT0_1.CSV",
                      "page 2.0", "save REPORT2_0.CSV", "page 2.1", "save REPORT2_1.CSV", "end"}));
     EXPECT_EQ(TProtocolExport::offsets, QList<QPoint>(4, QPoint(0, 0)));
+}
+
+TEST_F(ExportGrid, RunShowsItsProgressWhenAnimated) {
+    CellReport report;
+    report.bars = {pagesOf(2, QStringLiteral("p")), pagesOf(2, QStringLiteral("q"))};
+    report.KwProperty()->SetTitle(QStringLiteral("Stock"));
+    report.Prepare();
+    report.SetAnimatedStatus(true);
+    TProtocolExport::calls.clear();
+    ExportPages(report, path(QStringLiteral("p.txt")), false, classOf<TProtocolExport>(), {"2"});
+    EXPECT_EQ(TProtocolExport::calls,
+              QStringList({"begin", "page 1.0", "Stock: Exporting 2 page on the 1st bar... 2/4",
+                           "page 1.1", "Stock: Exporting 2 page on the 2st bar... 3/4",
+                           "save p.txt", "end"}));
+    EXPECT_FALSE(CurrentProgress().Open);
 }
 
 TEST_F(ExportGrid, NumberedFileNames) {
