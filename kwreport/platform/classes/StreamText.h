@@ -27,4 +27,10 @@ namespace kw {
 QString ObjectBinaryToText(QIODevice* Input);
 QString ObjectBinaryToText(const QByteArray& Stream);
 
+// The text form back to a binary component stream (signature included): what
+// ObjectBinaryToText prints reads back to the same bytes, except that integers take the
+// smallest size that holds them. Strings may also be joined with "+" across lines.
+// Errors raise EReadError naming the line ("Line 3: ...").
+QByteArray ObjectTextToBinary(const QString& Text);
+
 } // namespace kw

@@ -1,0 +1,727 @@
+// The banded report: its band list, generation, definition files and the element registry.
+
+#include "report/KwRBase.h"
+
+#include "expr/DataSetUtils.h"
+#include "lang/KwLang.h"
+#include "platform/classes/ClassErrors.h"
+#include "platform/classes/Stream.h"
+#include "platform/core/Exceptions.h"
+#include "print/KwProces.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QtEndian>
+
+#include <algorithm>
+#include <set>
+
+namespace kw {
+
+namespace {
+
+bool isGroupFooter(const TKwRBand* band) {
+    return band->BandType() == btGroupFooter;
+}
+
+bool sameGroup(const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// Lets the data set's attached controls rest while the report moves through it.
+class ControlsDisabled {
+public:
+    explicit ControlsDisabled(TDataSet* dataSet) : m_dataSet(dataSet) {
+        m_dataSet->DisableControls();
+    }
+    ~ControlsDisabled() {
+        if (m_dataSet)
+            m_dataSet->EnableControls();
+    }
+    ControlsDisabled(const ControlsDisabled&) = delete;
+    ControlsDisabled& operator=(const ControlsDisabled&) = delete;
+
+private:
+    QPointer<TDataSet> m_dataSet;
+};
+
+} // namespace
+
+TKwReport::TKwReport(TComponent* AOwner) : TKwPrintComponent(AOwner) {
+    RegisterReportClasses();
+    NewReport();
+}
+
+TKwReport::~TKwReport() {
+    ClearBands();
+}
+
+void TKwReport::NewReport() {
+    ClearBands();
+    AddBand(btPageHeader, true);
+    AddBand(btDetail, true);
+    AddBand(btPageFooter, true);
+    m_reportState = rstIdle;
+}
+
+// ---------------------------------------------------------------------------------------
+// The band list
+
+TKwRBand* TKwReport::Bands(int Index) const {
+    if (Index < 0 || Index >= BandCount())
+        return nullptr;
+    return m_bands[std::size_t(Index)];
+}
+
+void TKwReport::insertBand(TKwRBand* Band, int Index) {
+    Index = std::clamp(Index, 0, BandCount());
+    m_bands.insert(m_bands.begin() + Index, Band);
+    Band->m_ownerReport = this;
+}
+
+void TKwReport::removeBand(TKwRBand* Band) {
+    std::erase(m_bands, Band);
+    Band->m_ownerReport = nullptr;
+}
+
+int TKwReport::AddBand(TBandType BandType, bool InOrder) {
+    auto* band = new TKwRBand(this);
+    band->SetBandType(BandType);
+    if (BandType == btPageHeader || BandType == btPageFooter)
+        band->SetNewPage(true);
+    int index = BandCount();
+    if (BandType != btReportSummary) {
+        const int key = BandSortKey(BandType);
+        for (int i = 0; i < BandCount(); ++i) {
+            const int other = BandSortKey(m_bands[std::size_t(i)]->BandType());
+            if (InOrder ? other > key : other >= key) {
+                index = i;
+                break;
+            }
+        }
+    }
+    insertBand(band, index);
+    return index;
+}
+
+void TKwReport::AddGroup(int& HeaderIndex, int& FooterIndex, const QString& Expression,
+                         double LessThan, bool ReprintHeader, bool NewPage) {
+    HeaderIndex = AddBand(KwR::btGroupHeader, true);
+    TKwRBand* header = Bands(HeaderIndex);
+    FooterIndex = AddBand(btGroupFooter, false);
+    TKwRBand* footer = Bands(FooterIndex);
+    HeaderIndex = int(std::find(m_bands.begin(), m_bands.end(), header) - m_bands.begin());
+    for (TKwRBand* band : {header, footer}) {
+        band->SetExpression(Expression);
+        band->SetLessThan(LessThan);
+        band->SetReprintHeader(ReprintHeader);
+        band->SetNewPage(NewPage);
+    }
+}
+
+void TKwReport::DeleteBand(int Index) {
+    delete Bands(Index);
+}
+
+void TKwReport::ClearBands() {
+    while (!m_bands.empty())
+        delete m_bands.back();
+}
+
+int TKwReport::FindBand(TBandType BandType) const {
+    for (int i = 0; i < BandCount(); ++i)
+        if (m_bands[std::size_t(i)]->BandType() == BandType)
+            return i;
+    return -1;
+}
+
+void TKwReport::SortBands() {
+    std::stable_sort(m_bands.begin(), m_bands.end(), [](TKwRBand* a, TKwRBand* b) {
+        // A summary stays last whatever else is there.
+        const int ka = a->BandType() == btReportSummary ? 100 : BandSortKey(a->BandType());
+        const int kb = b->BandType() == btReportSummary ? 100 : BandSortKey(b->BandType());
+        return ka < kb;
+    });
+}
+
+QString TKwReport::UniqueDisplayName(const QString& Base) const {
+    QString name = Base;
+    int counter = 0;
+    for (TKwRBand* band : m_bands)
+        for (TKwRControl* control : band->Controls())
+            if (control->DisplayName() == name)
+                name = Base + QString::number(++counter);
+    return name;
+}
+
+void TKwReport::GetGroupList(bool Clear, TStrings& Strings) const {
+    if (Clear)
+        Strings.Clear();
+    for (TKwRBand* band : m_bands)
+        if (band->BandType() == KwR::btGroupHeader)
+            Strings.Add(band->Expression());
+}
+
+void TKwReport::GetFieldNames(TStrings& Strings) const {
+    TDataSetList sets = m_dataSets;
+    if (sets.isEmpty() && m_dataSet)
+        sets << m_dataSet;
+    for (TDataSet* dataSet : sets)
+        for (const auto& field : dataSet->Fields())
+            Strings.Add(dataSet->Name() + QLatin1Char('.') + field->FieldName());
+}
+
+void TKwReport::CollectDataSets() {
+    m_dataSets.clear();
+    if (Owner())
+        kw::CollectDataSets(m_dataSets, Owner(), m_dataSet);
+    if (m_dataSets.isEmpty() && m_dataSet)
+        m_dataSets << m_dataSet;
+    // Own data sets of sub-detail bands are addressable even when another component owns them.
+    for (TKwRBand* band : m_bands)
+        if (TDataSet* own = band->OwnDataset(); own && !m_dataSets.contains(own))
+            m_dataSets << own;
+}
+
+// ---------------------------------------------------------------------------------------
+// Generation
+
+void TKwReport::fireBefore(const TMethod& Event, TKwRControl* Control) {
+    if (!Event.IsAssigned())
+        return;
+    QObject* sender = this;
+    TKwRControl* control = Control;
+    Event.Invoke(sender, control);
+}
+
+bool TKwReport::fireAfter(const TMethod& Event, TKwRControl* Control) {
+    bool abort = false;
+    if (!Event.IsAssigned())
+        return abort;
+    QObject* sender = this;
+    TKwRControl* control = Control;
+    Event.Invoke(sender, control, abort);
+    return abort;
+}
+
+void TKwReport::CalculateBands(int FirstBand, int LastBand, int Mode) {
+    if (Mode == 3) {
+        Variables()->Calculate(m_dataSets, VariableResolver());
+        return;
+    }
+    const int first = FirstBand < 0 ? 0 : FirstBand;
+    const int last = LastBand < 0 ? BandCount() - 1 : std::min(LastBand, BandCount() - 1);
+    for (int i = first; i <= last; ++i) {
+        TKwRBand* band = m_bands[std::size_t(i)];
+        const bool footer = isGroupFooter(band);
+        if ((Mode == 1 && footer) || (Mode == 2 && !footer))
+            continue;
+        for (TKwRControl* control : band->Controls())
+            if (qobject_cast<TKwRLabel*>(control))
+                control->CalculateValue();
+    }
+}
+
+void TKwReport::ResetValues(TResetType ResetType, const QString& GroupName) {
+    auto matches = [&](const TKwRCalculation* calculation) {
+        if (ResetType == rtEndReport)
+            return true;
+        return calculation->ResetType() == ResetType && calculation->ResetGroup() == GroupName;
+    };
+    for (TKwRBand* band : m_bands) {
+        // Only group headers are cleared at a page start: clearing a footer would make it
+        // print after the first record of the new page as if its group had ended.
+        const bool clearBand =
+            ResetType == rtEndReport ||
+            (ResetType == rtEndPage && band->BandType() == KwR::btGroupHeader &&
+             band->ReprintHeader()) ||
+            (ResetType == rtEndGroup && sameGroup(band->Expression(), GroupName));
+        if (clearBand) {
+            band->CurValue = Variant::null();
+            band->PrevValue = Variant::null();
+        }
+        for (TKwRControl* control : band->Controls()) {
+            auto* expression = qobject_cast<TKwRExpression*>(control);
+            if (expression && matches(expression->Calculation())) {
+                expression->CurValue = Variant::null();
+                expression->PrevValue = Variant::null();
+            }
+        }
+    }
+    for (int i = 0; i < Variables()->Count(); ++i) {
+        TKwRVariable* variable = Variables()->Items(i);
+        if (matches(variable->Calculation()))
+            variable->ResetValues();
+    }
+}
+
+int TKwReport::PrintBand(TKwRBand* Band, int Top, int Bottom, std::uint32_t Flags) {
+    fireBefore(BeforeBandPrint, Band);
+    int result = 0;
+    const bool measuring = Flags & DT_CALCRECT;
+    if (Band->Visible()) {
+        Top = std::max(Top, 0);
+        const std::vector<TKwRControl*> controls = Band->Controls();
+        for (TKwRControl* control : controls) {
+            fireBefore(BeforeControlPrint, control);
+            bool takesPart = control->Visible();
+            if (takesPart && !measuring && m_barWidth > 0)
+                takesPart = CurBar() * m_barWidth <= control->Left() &&
+                            control->Left() < (CurBar() + 1) * m_barWidth;
+            if (takesPart) {
+                const bool fixedHeight = !Band->Stretch() || qobject_cast<TKwRImage*>(control);
+                const int x = (m_barWidth > 0 ? control->Left() % m_barWidth : control->Left()) +
+                              m_columnLeft;
+                QRect rect(x, Top, control->Width(),
+                           fixedHeight ? control->Height() : Bottom - Top);
+                const TKwRObjectPosition position = control->ObjectPosition();
+                if (!measuring) {
+                    int f = 0;
+                    if (Band->Stretch() || position == opBottomBand || position == opCenterBand) {
+                        QRect measured = rect;
+                        f = control->Draw(Canvas(), measured, Flags | DT_CALCRECT);
+                    }
+                    int y = Top + control->Top();
+                    if (position == opTopBand)
+                        y = Top;
+                    else if (position == opBottomBand)
+                        y = Bottom - f;
+                    else if (position == opCenterBand)
+                        y = Top + (Bottom - Top - f) / 2;
+                    rect.moveTop(y);
+                    // A stretched element of a stretching band ends at the band's bottom.
+                    if (!fixedHeight && position == opDesigned)
+                        rect.setHeight(std::max(0, Bottom - y));
+                    auto* shape = qobject_cast<TKwRShape*>(control);
+                    if (shape && shape->Stretch() == ssHeight)
+                        rect.setBottom(Bottom - 1);
+                }
+                const int y0 = rect.top();
+                int f = control->Draw(Canvas(), rect, Flags);
+                if (measuring && position == opDesigned)
+                    f += control->Top();
+                result = std::max(result, f + y0 - Top);
+            }
+            if (fireAfter(AfterControlPrint, control))
+                break;
+        }
+        if (!Band->Stretch())
+            result = Band->Height();
+        else if (!measuring)
+            // Drawn, the band keeps the height measured over all bars, so that the rows of
+            // every bar line up even where this bar has nothing as tall.
+            result = std::max(result, Bottom - Top);
+    }
+    fireAfter(AfterBandPrint, Band);
+    return result;
+}
+
+void TKwReport::PrintBandAtTop(TKwRBand* Band) {
+    int h = PrintBand(Band, CurrentY, BottomY, DT_CALCRECT);
+    h = PrintBand(Band, CurrentY, CurrentY + h, 0);
+    LastHeight = h;
+    CurrentY += h;
+}
+
+void TKwReport::PrintBandAtBottom(TKwRBand* Band) {
+    int h = PrintBand(Band, CurrentY, BottomY, DT_CALCRECT);
+    h = PrintBand(Band, BottomY - h, BottomY, 0);
+    LastHeight = h;
+    BottomY -= h;
+}
+
+void TKwReport::PrintBandInFlow(TKwRBand* Band) {
+    // Measured once, and once more only when a new page was started for it.
+    int h = PrintBand(Band, CurrentY, BottomY, DT_CALCRECT);
+    if (BottomY < CurrentY + h && !m_dataSet->Eof()) {
+        StartPage(false);
+        h = PrintBand(Band, CurrentY, BottomY, DT_CALCRECT);
+    }
+    h = PrintBand(Band, CurrentY, CurrentY + h, 0);
+    LastHeight = h;
+    CurrentY += h;
+}
+
+void TKwReport::StartPage(bool NewBar) {
+    if (m_columnIndex >= 0 && m_columnIndex < m_columnNumber && OnEndColumn.IsAssigned()) {
+        QObject* sender = this;
+        int column = m_columnIndex;
+        OnEndColumn.Invoke(sender, column);
+    }
+    if (NewBar || m_columnIndex >= m_columnNumber - 1) {
+        m_columnIndex = 0;
+        m_columnTopY = 0;
+        m_columnBottomY = 0;
+        TKwPrintComponent::StartPage(NewBar);
+    } else {
+        ++m_columnIndex;
+    }
+    const TPageInfo* page = CurrentPageInfo();
+    const int columns = std::max(1, m_columnNumber);
+    m_barWidth = page->PageWidth() - page->LeftMargin - page->RightMargin;
+    m_columnLeft =
+        ((m_barWidth - (columns - 1) * m_columnSpace) / columns + m_columnSpace) * m_columnIndex +
+        page->LeftMargin;
+    BottomY = page->PageHeight() - page->BottomMargin;
+    CurrentY = page->TopMargin;
+    LastHeight = 0;
+
+    for (TKwRBand* band : m_bands)
+        for (TKwRControl* control : band->Controls())
+            if (auto* sysData = qobject_cast<TKwRSysData*>(control))
+                if (sysData->SysData() == sdPageNo || sysData->SysData() == sdBarNo ||
+                    sysData->SysData() == sdColumnNo)
+                    sysData->CalculateValue();
+
+    TKwRBand* title = nullptr;
+    if (m_columnIndex == 0) {
+        if (CurPage() == 0) {
+            const int index = FindBand(btReportTitle);
+            if (index >= 0) {
+                title = Bands(index);
+                PrintBandAtTop(title);
+            }
+        }
+        const int header = FindBand(btPageHeader);
+        if (header >= 0 && (CurPage() > 0 || Bands(header)->NewPage()))
+            PrintBandAtTop(Bands(header));
+        m_columnTopY = CurrentY;
+        const int footer = FindBand(btPageFooter);
+        if (footer >= 0 && (CurPage() > 0 || Bands(footer)->NewPage()))
+            PrintBandAtBottom(Bands(footer));
+        m_columnBottomY = BottomY;
+    }
+    if (m_columnNumber > 1) {
+        CurrentY = m_columnTopY;
+        BottomY = m_columnBottomY;
+        const int header = FindBand(btColumnHeader);
+        if (header >= 0)
+            PrintBandAtTop(Bands(header));
+        const int footer = FindBand(btColumnFooter);
+        if (footer >= 0)
+            PrintBandAtBottom(Bands(footer));
+    }
+    m_atPageStart = true;
+    ResetValues(rtEndPage, QString());
+    if (title && title->NewPage())
+        StartPage(false);
+    if (OnBeginColumn.IsAssigned()) {
+        QObject* sender = this;
+        int column = m_columnIndex;
+        OnBeginColumn.Invoke(sender, column);
+    }
+}
+
+bool TKwReport::groupBandPrints(int Index) {
+    TKwRBand* band = m_bands[std::size_t(Index)];
+    if (band->ValueChanged())
+        return true;
+    if (band->BandType() != btGroupFooter)
+        return false;
+    if (m_dataSet->Eof())
+        return true;
+    // An outer group that ends closes the inner groups too.
+    for (int k = Index + 1; k < BandCount(); ++k) {
+        TKwRBand* outer = m_bands[std::size_t(k)];
+        if (!isGroupFooter(outer))
+            continue;
+        const Variant value =
+            EvaluateExpression(m_dataSets, outer->Expression(), QString(), ctNothing,
+                               outer->PrevValue, outer->CurValue, VariableResolver());
+        if (value.isEmpty() || outer->PrevValue.isEmpty() || !value.sameAs(outer->PrevValue))
+            return true;
+    }
+    return false;
+}
+
+void TKwReport::dataLoop() {
+    int lastSubDetail = -1;
+    for (int i = 0; i < BandCount(); ++i)
+        if (m_bands[std::size_t(i)]->BandType() == btSubDetail)
+            lastSubDetail = i;
+    bool advanced = false;
+    auto advance = [this, &advanced] {
+        advanced = true;
+        m_dataSet->Next();
+        // After the last record the values stay those of the last record: calculating
+        // again would count it twice in running totals.
+        if (!m_dataSet->Eof())
+            CalculateBands(-1, -1, 1);
+    };
+
+    while (!m_dataSet->Eof() && !ProgressCancelled()) {
+        bool outerHeaderPrinted = false;
+        advanced = false;
+        for (int j = 0; j < BandCount(); ++j) {
+            if (ProgressCancelled())
+                break;
+            TKwRBand* band = m_bands[std::size_t(j)];
+            const TBandType type = band->BandType();
+            bool prints = false;
+            if (band->IsGroup()) {
+                band->CurValue =
+                    EvaluateExpression(m_dataSets, band->Expression(), QString(), ctNothing,
+                                       band->PrevValue, band->CurValue, VariableResolver());
+                if (type == KwR::btGroupHeader) {
+                    for (int k = j + 1; k < BandCount(); ++k) {
+                        TKwRBand* footer = m_bands[std::size_t(k)];
+                        if (isGroupFooter(footer) &&
+                            sameGroup(footer->Expression(), band->Expression()))
+                            footer->PrevValue = band->CurValue;
+                    }
+                    // A new outer group starts every inner group again.
+                    prints = groupBandPrints(j) || outerHeaderPrinted;
+                } else {
+                    prints = groupBandPrints(j);
+                }
+            } else if (type == btDetail || type == btSubDetail) {
+                prints = true;
+            }
+
+            if (prints && type == KwR::btGroupHeader &&
+                ((band->NewPage() && !m_atPageStart) || BottomY < CurrentY + band->LessThan()))
+                StartPage(false);
+
+            TDataSet* own = band->OwnDataset();
+            if (prints && type == btSubDetail && own && own != m_dataSet) {
+                if (own->Active()) {
+                    own->First();
+                    while (!own->Eof() && !ProgressCancelled()) {
+                        CalculateBands(j, j, 1);
+                        PrintBandInFlow(band);
+                        own->Next();
+                    }
+                }
+            } else if (prints) {
+                PrintBandInFlow(band);
+                if (type == btGroupFooter) {
+                    ResetValues(rtEndGroup, band->Expression());
+                } else if (type == KwR::btGroupHeader) {
+                    band->PrevValue = band->CurValue;
+                    outerHeaderPrinted = true;
+                }
+            }
+
+            if (type == btDetail) {
+                m_subDetailsFollow = false;
+                for (int k = j + 1; k < BandCount(); ++k)
+                    if (m_bands[std::size_t(k)]->BandType() == btSubDetail)
+                        m_subDetailsFollow = true;
+                if (!m_subDetailsFollow)
+                    advance();
+                m_atPageStart = false;
+            }
+            if (j == lastSubDetail && m_subDetailsFollow) {
+                advance();
+                m_subDetailsFollow = false;
+            }
+        }
+        // A report without a detail band still moves through its data once.
+        if (!advanced && !ProgressCancelled())
+            advance();
+        if (!m_dataSet->Eof()) {
+            CalculateBands(-1, -1, 2);
+            CalculateBands(-1, -1, 3);
+        }
+    }
+}
+
+void TKwReport::Generate() {
+    if (!m_dataSet)
+        throw Exception(LoadLangString(CurrentLanguage(), 2076)
+                            .replace(QLatin1String("%s"), QLatin1String("DataSet")));
+    if (!m_dataSet->Active())
+        throw Exception(LoadLangString(CurrentLanguage(), 2077));
+    TKwPrintComponent::Generate();
+    m_reportState = rstGenerating;
+    CollectDataSets();
+    m_columnIndex = m_columnNumber + 1;
+    TBookmark bookmark = m_dataSet->GetBookmark();
+    ControlsDisabled quiet(m_dataSet);
+
+    BeginDoc();
+    const int bars = std::max(1, m_barNumber);
+    for (int bar = 1; bar <= bars; ++bar) {
+        ResetValues(rtEndReport, QString());
+        m_dataSet->First();
+        CalculateBands(-1, -1, 3);
+        CalculateBands(-1, -1, 0);
+        StartPage(bar > 1);
+        m_atPageStart = false;
+        m_subDetailsFollow = false;
+        dataLoop();
+        const int summary = FindBand(btReportSummary);
+        if (summary >= 0) {
+            TKwRBand* band = Bands(summary);
+            if (band->NewPage())
+                StartPage(false);
+            PrintBandAtTop(band);
+        }
+    }
+    EndDoc();
+    ResetValues(rtEndReport, QString());
+    if (!bookmark.isEmpty() && m_dataSet->BookmarkValid(bookmark))
+        m_dataSet->GotoBookmark(bookmark);
+    m_dataSet->FreeBookmark(bookmark);
+    SetCurPage(0);
+    SetCurBar(0);
+    m_reportState = rstIdle;
+}
+
+// ---------------------------------------------------------------------------------------
+// Definition files
+
+void TKwReport::GetChildren(const TGetChildProc& Proc, TComponent*) {
+    const std::vector<TKwRBand*> bands = m_bands;
+    for (TKwRBand* band : bands)
+        Proc(band);
+}
+
+void TKwReport::ReadState(TReader* Reader) {
+    ClearBands();
+    TKwPrintComponent::ReadState(Reader);
+}
+
+void TKwReport::SaveReportToStream(QIODevice& Stream) {
+    const QByteArray header = ProductTitle().toLatin1();
+    char length[4];
+    qToLittleEndian<qint32>(qint32(header.size()), length);
+    if (Stream.write(length, 4) != 4 || Stream.write(header) != header.size())
+        throw EWriteError(QStringLiteral("Stream write error"));
+    WriteComponentResource(&Stream, ClassName(), this);
+}
+
+void TKwReport::SaveReportToFile(const QString& FileName) {
+    QSaveFile file(FileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw EFCreateError(
+            QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, file.errorString()));
+    SaveReportToStream(file);
+    if (!file.commit())
+        throw EFCreateError(
+            QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, file.errorString()));
+}
+
+void TKwReport::LoadReportFromFile(const QString& FileName) {
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EFOpenError(
+            QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, file.errorString()));
+    LoadReportFromStream(file);
+}
+
+void TKwReport::LoadReportFromStream(QIODevice& Stream) {
+    const QByteArray length = Stream.read(4);
+    if (length.size() != 4)
+        throw EInvalidImage(QStringLiteral("Invalid stream format"));
+    const qint32 n = qFromLittleEndian<qint32>(length.constData());
+    if (n < 0 || (!Stream.isSequential() && n > Stream.size() - Stream.pos()))
+        throw EInvalidImage(QStringLiteral("Invalid stream format"));
+    if (Stream.read(n).size() != n)
+        throw EInvalidImage(QStringLiteral("Invalid stream format"));
+    ReadResourceHeader(&Stream);
+    // The definition is read into a report of its own, so that a damaged file leaves this
+    // one as it was; the same owner resolves the data-set references alike.
+    TKwReport loaded(Owner());
+    loaded.ClearBands();
+    loaded.SetName(QStringLiteral("KwRLoading%1").arg(quintptr(&loaded), 0, 16));
+    ReadComponentFromStream(&Stream, &loaded);
+    moveContentFrom(loaded);
+}
+
+void TKwReport::moveContentFrom(TKwReport& Source) {
+    ClearBands();
+    for (const TPropInfo& info : TPropertyTable::of(this).Properties()) {
+        if (info.Name == QLatin1String("Name"))
+            continue;
+        if (info.Kind == pkPersistent || info.Kind == pkCollection) {
+            auto* from = qobject_cast<TPersistent*>(GetObjectProp(&Source, info));
+            auto* to = qobject_cast<TPersistent*>(GetObjectProp(this, info));
+            if (from && to)
+                to->Assign(from);
+            continue;
+        }
+        if (info.Kind == pkStrings || !info.Writable)
+            continue;
+        info.Meta.write(this, info.Meta.read(&Source));
+    }
+    const std::vector<TKwRBand*> bands = Source.m_bands;
+    Source.m_bands.clear();
+    for (TKwRBand* band : bands) {
+        Source.RemoveComponent(band);
+        InsertComponent(band);
+        band->m_ownerReport = this;
+        band->SetReport(this);
+        for (TKwRControl* control : band->Controls())
+            control->SetReport(this);
+        m_bands.push_back(band);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// The element class registry
+
+namespace {
+
+std::vector<TKwRRegisterControl>& registry() {
+    static std::vector<TKwRRegisterControl> list;
+    return list;
+}
+
+// The drag-cursor slots in use (slot 0 is the default cursor).
+std::set<int>& cursorSlots() {
+    static std::set<int> slots;
+    return slots;
+}
+
+} // namespace
+
+const std::vector<TKwRRegisterControl>& RegisteredControls() {
+    return registry();
+}
+
+void RegisterKwRControl(const TPersistentClass& ControlClass, int HintIdent, const QString& Hint,
+                        const QString& Module) {
+    const QString name = ControlClass.ClassName();
+    if (name.isEmpty())
+        return;
+    UnregisterKwRControl(ControlClass);
+    int cursor = 1;
+    while (cursor < 32767 && cursorSlots().count(cursor))
+        ++cursor;
+    cursorSlots().insert(cursor);
+    RegisterClass(ControlClass);
+    registry().push_back(TKwRRegisterControl{name, HintIdent, Hint, Module, cursor, ControlClass});
+}
+
+void UnregisterKwRControl(const TPersistentClass& ControlClass) {
+    const QString name = ControlClass.ClassName();
+    auto& list = registry();
+    for (int i = int(list.size()) - 1; i >= 0; --i) {
+        if (list[std::size_t(i)].ClassName.compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        cursorSlots().erase(list[std::size_t(i)].CursorIndex);
+        UnregisterClass(list[std::size_t(i)].ControlClass);
+        list.erase(list.begin() + i);
+    }
+}
+
+void RegisterReportClasses() {
+    static const bool registered = [] {
+        RegisterClass<TKwReport>();
+        RegisterClass<TKwRBand>();
+        RegisterKwRControl(classOf<TKwRLabel>(), 1911, QStringLiteral("Add text label"));
+        RegisterKwRControl(classOf<TKwRExpression>(), 1912, QStringLiteral("Add expression"));
+        RegisterKwRControl(classOf<TKwRSysData>(), 1913,
+                           QStringLiteral("Add system data/variable"));
+        RegisterKwRControl(classOf<TKwRImage>(), 1914, QStringLiteral("Add image"));
+        RegisterKwRControl(classOf<TKwRLine>(), 1915, QStringLiteral("Add line"));
+        RegisterKwRControl(classOf<TKwRRectangle>(), 1916, QStringLiteral("Add rectangle"));
+        RegisterKwRControl(classOf<TKwREllipse>(), 1917, QStringLiteral("Add ellipse"));
+        RegisterKwRControl(classOf<TKwRichText>(), 1919, QStringLiteral("Add a richtext"));
+        return true;
+    }();
+    (void)registered;
+}
+
+} // namespace kw
