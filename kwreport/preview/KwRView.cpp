@@ -16,6 +16,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace kw {
@@ -504,8 +505,12 @@ void TKwRPreview::layoutPage() {
     const QSize client = viewport()->size();
     const TPageInfo* page = currentPage();
     if (page) {
-        const int height = m_zoom * page->PageHeight() / 100;
-        const int width = m_zoom * page->PageWidth() / 100;
+        // The zoom has no upper limit, a widget has: the page is at most as large as one.
+        auto zoomed = [this](int size) {
+            return int(std::min<qint64>(qint64(m_zoom) * size / 100, QWIDGETSIZE_MAX / 2));
+        };
+        const int height = zoomed(page->PageHeight());
+        const int width = zoomed(page->PageWidth());
         const int top = height + 25 < client.height() ? (client.height() - (height + 25)) / 2 : 10;
         const int left = width + 25 < client.width() ? (client.width() - (width + 25)) / 2 : 10;
         m_panel->setGeometry(left, top, width, height);
@@ -541,9 +546,9 @@ void TKwRPreview::pageMouseDown(Qt::MouseButton button, QPoint position) {
     const bool zoomOut = (button == Qt::LeftButton && m_zoomByClick == zcDec) ||
                          (button == Qt::RightButton && m_zoomByClick == zcInc);
     if (zoomIn)
-        SetZoom(m_zoom * 150 / 100);
+        SetZoom(int(std::min<qint64>(qint64(m_zoom) * 150 / 100, INT_MAX)));
     else if (zoomOut)
-        SetZoom(m_zoom * 100 / 150);
+        SetZoom(int(qint64(m_zoom) * 100 / 150));
     horizontalScrollBar()->setValue(int(m_panel->width() * fx) - width() / 2);
     verticalScrollBar()->setValue(int(m_panel->height() * fy) - height() / 2);
 }

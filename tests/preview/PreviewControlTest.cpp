@@ -8,6 +8,8 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 
+#include <climits>
+
 #include <gtest/gtest.h>
 
 namespace kw::test {
@@ -148,6 +150,19 @@ TEST_F(PreviewControl, ZoomOfZeroOrLessMeansOneHundredAndFiresOnlyOnChange) {
         EXPECT_EQ(preview.Zoom(), c.expected) << c.from << " -> " << c.value;
         EXPECT_EQ(recorder.zooms, c.events) << c.from << " -> " << c.value;
     }
+}
+
+TEST_F(PreviewControl, AnyZoomIsTakenAndTheViewStaysUsable) {
+    setClient(QSize(600, 400));
+    for (int zoom : {1, 5000, 100000000, INT_MAX}) {
+        preview.SetZoom(zoom);
+        EXPECT_EQ(preview.Zoom(), zoom);
+        EXPECT_GT(preview.PagePanel()->width(), 0) << zoom;
+        preview.GetCanvas()->grab(QRect(0, 0, 100, 100));
+    }
+    preview.SetZoomByClick(zcInc);
+    click(Qt::LeftButton, QPoint(10, 10));
+    EXPECT_EQ(preview.Zoom(), INT_MAX);
 }
 
 TEST_F(PreviewControl, AssigningTheReportReturnsToPageOneBarOne) {
