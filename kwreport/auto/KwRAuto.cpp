@@ -501,8 +501,22 @@ int TKwAutoPrint::DrawAutoText(TCanvas* Canvas, const QString& Text, std::uint32
     return height;
 }
 
+void TKwAutoPrint::SelectFont(const TFont* Font) {
+    TCanvas* canvas = Canvas();
+    if (!canvas || !Font)
+        return;
+    if (Font == m_selectedFont && Font->ChangeCount() == m_selectedFontChanges &&
+        canvas->Font()->ChangeCount() == m_canvasFontChanges)
+        return;
+    canvas->SetFont(const_cast<TFont*>(Font));
+    m_selectedFont = Font;
+    m_selectedFontChanges = Font->ChangeCount();
+    m_canvasFontChanges = canvas->Font()->ChangeCount();
+}
+
 void TKwAutoPrint::StartPage(bool NewBar) {
     TKwPrintComponent::StartPage(NewBar);
+    m_selectedFont = nullptr; // a new page has a new canvas
     if (CurPage() == 0 && CurBar() == 0)
         m_highlightDataSetsBuilt = false;
     PageStarted = true;
@@ -952,7 +966,7 @@ const TFont* TKwPrintData::titleFont(const TColumnInfo& column) const {
 
 int TKwPrintData::measure(const TFont* font, const QString& text, int width, std::uint32_t flags) {
     TCanvas* canvas = Canvas();
-    canvas->SetFont(const_cast<TFont*>(font));
+    SelectFont(font);
     // One line of text is as high as the font; only wrapped or multi-line text needs the
     // full measurement.
     if (!(flags & DT_WORDBREAK) && !text.contains(QLatin1Char('\n')) &&
@@ -974,10 +988,11 @@ int TKwPrintData::titleHeight() {
 
 int TKwPrintData::rowHeight(int recordNumber) {
     int height = 0;
+    m_rowTexts.resize(qsizetype(m_layout.Columns.size()));
     for (std::size_t i = 0; i < m_layout.Columns.size(); ++i) {
         const TColumnInfo& column = m_layout.Columns[i];
-        const QString text =
-            column.RecNo ? QString::number(recordNumber) : CellText(m_columnFields[i]);
+        QString& text = m_rowTexts[qsizetype(i)];
+        text = column.RecNo ? QString::number(recordNumber) : CellText(m_columnFields[i]);
         const std::uint32_t flags =
             alignmentFlags(column.Alignment) | (column.WordWrap ? DT_WORDBREAK : 0u);
         height = std::max(height, measure(cellFont(column), text, column.Width, flags));
@@ -1016,7 +1031,7 @@ void TKwPrintData::printTitles(int barWidth) {
             const int x = m_layout.ColumnX(i, m_firstColumn, left);
             if (x < 0)
                 continue;
-            canvas->SetFont(const_cast<TFont*>(titleFont(column)));
+            SelectFont(titleFont(column));
             const std::uint32_t flags = alignmentFlags(column.TitleAlignment) | DT_NOPREFIX |
                                         (m_wordWrapHeader ? DT_WORDBREAK : 0u);
             DrawAutoText(
@@ -1065,8 +1080,8 @@ void TKwPrintData::printRow(int recordNumber, int height, int barWidth) {
             }
             continue;
         }
-        canvas->SetFont(const_cast<TFont*>(cellFont(column)));
-        const QString text = column.RecNo ? QString::number(recordNumber) : CellText(field);
+        SelectFont(cellFont(column));
+        const QString& text = m_rowTexts[i];
         const std::uint32_t flags =
             alignmentFlags(column.Alignment) | DT_NOPREFIX | (column.WordWrap ? DT_WORDBREAK : 0u);
         DrawAutoText(canvas, text, flags, cell);
@@ -1164,7 +1179,7 @@ void TKwPrintData::printCalcRow(bool endReached, int height, int barWidth) {
             } else {
                 text = calc->Caption();
             }
-            canvas->SetFont(calc->Font());
+            SelectFont(calc->Font());
             const std::uint32_t flags = alignmentFlags(calc->Alignment()) | DT_NOPREFIX |
                                         (calc->WordWrap() ? DT_WORDBREAK : 0u);
             DrawAutoText(
@@ -1400,7 +1415,7 @@ int TKwPrintCustomGrid::MeasureRowOrWidth(bool WidthMode, int Row, int LastColum
         const TColumnInfo& column = m_layout.Columns[std::size_t(c)];
         const QString text = GetCellText(c, Row);
         if (const TFont* font = GetCellFont(c, Row))
-            canvas->SetFont(const_cast<TFont*>(font));
+            SelectFont(font);
         const std::uint32_t flags =
             DT_LEFT | DT_NOPREFIX | DT_CALCRECT | (column.WordWrap ? DT_WORDBREAK : 0u);
         QRect rect(0, 0, column.Width, 0);
@@ -1450,7 +1465,7 @@ void TKwPrintCustomGrid::PrintRow(int Row, int BarWidth, int Height) {
             if (x < 0)
                 continue;
             if (const TFont* font = GetCellFont(c, Row))
-                canvas->SetFont(const_cast<TFont*>(font));
+                SelectFont(font);
             const std::uint32_t flags =
                 DT_LEFT | DT_NOPREFIX | (column.WordWrap ? DT_WORDBREAK : 0u);
             DrawAutoText(

@@ -167,6 +167,10 @@ protected:
     // Where highlight expressions find their data sets; MainDataSet (may be nullptr) is
     // the data the descendant prints.
     void SetHighlightDataSet(TDataSet* MainDataSet) { m_highlightDataSet = MainDataSet; }
+    // Makes Font the canvas font, unless it already is (assigning a font for every cell
+    // would cost a font look-up each time).
+    void SelectFont(const TFont* Font);
+
     // Set while text is drawn into a rectangle that reaches down to the bottom of the free
     // area (header and footer lines, text-file lines): a highlight then fills only the
     // height of the text, not the rest of the page.
@@ -189,6 +193,9 @@ private:
     std::unique_ptr<TFont> m_footerFont;
     std::unique_ptr<TKwRHighLights> m_highLights;
     std::unique_ptr<TPen> m_gridLine;
+    const TFont* m_selectedFont = nullptr;
+    unsigned m_selectedFontChanges = 0;
+    unsigned m_canvasFontChanges = 0;
     TDataSet* m_highlightDataSet = nullptr;
     TDataSetList m_highlightDataSets;
     bool m_highlightDataSetsBuilt = false;
@@ -435,6 +442,7 @@ private:
     TableLayout m_layout;
     TDataSet* m_reported = nullptr;
     std::vector<TField*> m_columnFields;
+    QStringList m_rowTexts; // the cell texts of the row being printed
     std::vector<Group> m_groups;
     int m_firstColumn = 0;
     int m_lastColumn = 0;
