@@ -36,7 +36,8 @@ TEST_F(VectorPdf, PagesShapesTextInEveryLanguageAndProperties) {
                      Cell{96, 140, QStringLiteral("Crème brûlée <&;\">")},
                      Cell{400, 600, QStringLiteral("Vertical"), QStringLiteral("Arial"), 14, false,
                           clBlack, clWhite, 900}},
-                    {Cell{96, 100, QStringLiteral("Straße 7")}}}};
+                    {Cell{96, 100, QStringLiteral("Straße 7")},
+                     Cell{96, 140, QStringLiteral("Їжак і єнот, año, garçon")}}}};
     report.KwProperty()->SetTitle(QStringLiteral("Прайс-лист"));
     report.KwProperty()->SetAuthor(QStringLiteral("Ann Smith"));
     report.KwProperty()->SetSubject(QStringLiteral("Prices"));
@@ -56,7 +57,10 @@ TEST_F(VectorPdf, PagesShapesTextInEveryLanguageAndProperties) {
     const QString first = text(QStringLiteral("vector.pdf"), 1);
     EXPECT_TRUE(first.contains(QStringLiteral("Жёлтый чай 12,50"))) << first.toStdString();
     EXPECT_TRUE(first.contains(QStringLiteral("Crème brûlée <&;\">"))) << first.toStdString();
-    EXPECT_TRUE(text(QStringLiteral("vector.pdf"), 2).contains(QStringLiteral("Straße 7")));
+    const QString second = text(QStringLiteral("vector.pdf"), 2);
+    EXPECT_TRUE(second.contains(QStringLiteral("Straße 7")));
+    EXPECT_TRUE(second.contains(QStringLiteral("Їжак і єнот, año, garçon")))
+        << second.toStdString();
 
     ASSERT_EQ(test::runProgram(QStringLiteral("pdfinfo"), {file}, &out), 0);
     const QString info = QString::fromUtf8(out);
