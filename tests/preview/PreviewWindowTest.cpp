@@ -389,6 +389,29 @@ TEST_F(PreviewWindow, AboutWindowShowsTheProductTitleAndVersion) {
     EXPECT_EQ(caption, QStringLiteral("About"));
 }
 
+TEST_F(PreviewWindow, PrintAndSaveGoThroughTheSetupDialogAndKeepTheView) {
+    open();
+    window.ChooseScale(3);
+    window.KwRPreview->SetPageNumber(2);
+    QStringList captions;
+    SetDialogTestHook([&](QDialog& dialog) {
+        captions << dialog.windowTitle();
+        dialog.reject();
+    });
+    key(Qt::Key_P, Qt::ControlModifier);
+    window.btnSaveToFile->click();
+    window.btnPrint->click();
+    key(Qt::Key_S, Qt::ControlModifier);
+    SetDialogTestHook(nullptr);
+    EXPECT_EQ(
+        captions,
+        (QStringList{QStringLiteral("Print setup dialog"), QStringLiteral("Export setup dialog"),
+                     QStringLiteral("Print setup dialog"), QStringLiteral("Export setup dialog")}));
+    EXPECT_EQ(window.KwRPreview->Zoom(), 150);
+    EXPECT_EQ(window.cbScale->currentIndex(), 3);
+    EXPECT_EQ(window.KwRPreview->PageNumber(), 2);
+}
+
 TEST_F(PreviewWindow, PrinterSetupPreparesThePagesAgainAndStartsOver) {
     open();
     window.KwRPreview->SetPageNumber(3);
