@@ -211,8 +211,10 @@ void ShowAboutWindow(TKwRLangID Language, QWidget* Parent = nullptr);
 // Creates the preview window for the component, shows it modally and frees it.
 void ShowPreviewWindow(TKwPrintBaseComponent& Component);
 
-// Installs the preview window as the one print components open (done when the library is
-// loaded; calling it again is harmless).
+// Installs the preview window as the one print components open. It is done when this unit
+// joins the program; a program that uses nothing else of the preview library calls it once
+// at start, since a static library's units join a program only when referenced. Calling it
+// again is harmless.
 void InstallPreviewWindow();
 
 } // namespace kw
