@@ -305,8 +305,10 @@ void TfrmCustomPreview::pageChanged() {
     btnNextPage->setEnabled(miNextPage->isEnabled());
     btnLastPage->setEnabled(true);
     const TKwRLangID language = Language();
-    lblNumPages->setText(LoadLangString(language, 1828) + QLatin1Char(' ') + QString::number(page) +
-                         QLatin1Char(' ') + LoadLangString(language, 1830) + QLatin1Char(' ') +
+    // The texts carry their own trailing blanks in some languages.
+    lblNumPages->setText(LoadLangString(language, 1828).trimmed() + QLatin1Char(' ') +
+                         QString::number(page) + QLatin1Char(' ') +
+                         LoadLangString(language, 1830).trimmed() + QLatin1Char(' ') +
                          QString::number(count));
 }
 
