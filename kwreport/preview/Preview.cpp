@@ -1076,7 +1076,6 @@ QImage TfrmKwPreview::GrabWindow() {
     // The lens is a window of its own: draw it where it stands, with a plain frame and its
     // caption as the desktop would.
     const QImage lens = m_lens->grab().toImage();
-    const qreal ratio = image.devicePixelRatio();
     const QPoint at = m_lens->mapToGlobal(QPoint(0, 0)) - mapToGlobal(QPoint(0, 0));
     QPainter painter(&image);
     const int title = fontMetrics().height() + 8;
@@ -1092,7 +1091,6 @@ QImage TfrmKwPreview::GrabWindow() {
     painter.setFont(captionFont);
     painter.drawText(QRect(frame.left() + 8, frame.top() + 1, frame.width() - 16, title),
                      Qt::AlignVCenter | Qt::AlignLeft, m_lens->windowTitle());
-    Q_UNUSED(ratio);
     painter.drawImage(at, lens);
     return image;
 }
