@@ -11,6 +11,7 @@
 #include <QRandomGenerator>
 #include <QtEndian>
 #include <cmath>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -145,6 +146,26 @@ TEST(EmfRecorder, HeaderDescribesThePicture) {
     EXPECT_EQ(h.Handles, 2); // the picture itself and one pen (the brush is the default)
     EXPECT_EQ(mf.Width(), 794);
     EXPECT_EQ(mf.Height(), 1123);
+}
+
+TEST(EmfRecorder, BoundsAtHostileCoordinatesAreHeldToTheStoredRange) {
+    // A replayed page may move the origin and draw almost anywhere; the picture's bounds
+    // must neither overflow nor wrap around.
+    const int far = std::numeric_limits<int>::max() - 10;
+    const auto holder = record([&](TCanvas& c) {
+        c.SetViewportOrg(QPoint(far, far));
+        c.Pen()->SetWidth(1000);
+        c.Rectangle(0, 0, 1000, 1000);
+        c.SetViewportOrg(QPoint(0, 0));
+        c.Rectangle(-far, -far, -far + 50, -far + 50);
+    });
+    EmfRecordReader reader(holder->Data());
+    ASSERT_TRUE(reader.IsValid()) << reader.ErrorString().toStdString();
+    const RectL& b = reader.Header().Bounds;
+    EXPECT_EQ(b.right, std::numeric_limits<int>::max());
+    EXPECT_EQ(b.bottom, std::numeric_limits<int>::max());
+    EXPECT_LT(b.left, -far + 50);
+    EXPECT_LT(b.top, -far + 50);
 }
 
 TEST(EmfRecorder, TextRecordCarriesBoundsReferenceTextAndAdvances) {

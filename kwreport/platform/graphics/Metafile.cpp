@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <unordered_map>
 
@@ -318,23 +319,32 @@ struct TMetafileCanvas::Recorder {
         cache.erase(victim);
     }
 
-    void addBounds(int l, int t, int r, int b) { // inclusive device units
+    // Bounds are summed in 64 bits and held to the 32-bit range the header stores, so a
+    // picture drawn at hostile coordinates cannot overflow them.
+    void addBounds(std::int64_t l, std::int64_t t, std::int64_t r,
+                   std::int64_t b) { // inclusive device units
         l += viewport.x(), r += viewport.x(), t += viewport.y(), b += viewport.y();
         if (l > r)
             std::swap(l, r);
         if (t > b)
             std::swap(t, b);
+        const auto held = [](std::int64_t v) {
+            return int(std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(),
+                                                std::numeric_limits<int>::max()));
+        };
         if (!haveBounds) {
-            bl = l, bt = t, br = r, bb = b;
+            bl = held(l), bt = held(t), br = held(r), bb = held(b);
             haveBounds = true;
             return;
         }
-        bl = std::min(bl, l), bt = std::min(bt, t), br = std::max(br, r), bb = std::max(bb, b);
+        bl = std::min(bl, held(l)), bt = std::min(bt, held(t));
+        br = std::max(br, held(r)), bb = std::max(bb, held(b));
     }
     void addShapeBounds(const QRect& box) {
-        const int grow = penWidth / 2;
-        addBounds(box.left() - grow, box.top() - grow, box.left() + box.width() - 1 + grow,
-                  box.top() + box.height() - 1 + grow);
+        const std::int64_t grow = penWidth / 2;
+        const std::int64_t left = box.left(), top = box.top();
+        addBounds(left - grow, top - grow, left + box.width() - 1 + grow,
+                  top + box.height() - 1 + grow);
     }
     void addPointBounds(const QPoint* points, int count, char* p) {
         int l = points[0].x(), r = l, t = points[0].y(), b = t;
@@ -346,8 +356,9 @@ struct TMetafileCanvas::Recorder {
         puti32(p, 12, t);
         puti32(p, 16, r);
         puti32(p, 20, b);
-        const int grow = penWidth / 2;
-        addBounds(l - grow, t - grow, r + grow, b + grow);
+        const std::int64_t grow = penWidth / 2;
+        addBounds(std::int64_t(l) - grow, std::int64_t(t) - grow, std::int64_t(r) + grow,
+                  std::int64_t(b) + grow);
     }
 };
 
