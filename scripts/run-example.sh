@@ -48,4 +48,24 @@ if "$tool" eval 'Qty * (Price' --data "$orders"; then
     exit 1
 fi
 
+# The example reports of the demonstration program, rendered from their definitions.
+reports=$build/data/reports
+customers="SELECT * FROM CUSTOMER ORDER BY Company"
+render() {
+    local name=$1
+    shift
+    heading "Banded report $name.kwr to PDF" "kwreport render $name.kwr --db KWDEMOS ... -o $out/$name.pdf"
+    "$tool" render "$reports/$name.kwr" --db KWDEMOS "$@" -o "$out/$name.pdf"
+}
+render SimpleLst --dataset Customers="$customers"
+render ColList --dataset Customers="$customers"
+render SimpleGrp --dataset Orders="SELECT c.CustNo, c.Company, c.Phone, o.OrderNo, o.SaleDate, o.ShipVIA, o.PaymentMethod, o.AmountPaid FROM ORDERS o, CUSTOMER c WHERE o.CustNo = c.CustNo ORDER BY c.Company, o.OrderNo"
+render MastDeta --dataset Customers="$customers" \
+    --dataset Orders="SELECT * FROM ORDERS WHERE CustNo = :CustNo ORDER BY OrderNo" --master Orders=Customers
+render ManyGrp --dataset Lines="SELECT c.CustNo, c.Company, o.OrderNo, o.SaleDate, i.ItemNo, p.PartNo, p.Description, p.ListPrice, i.Qty, i.Qty * p.ListPrice AS TOTAL FROM PARTS p, ITEMS i, ORDERS o, CUSTOMER c WHERE o.CustNo = c.CustNo AND i.OrderNo = o.OrderNo AND p.PartNo = i.PartNo ORDER BY c.Company, o.SaleDate, o.OrderNo, i.ItemNo"
+render SimplePic --dataset Species="SELECT \"Species No\" AS SpeciesNo, Category, Common_Name, \"Species Name\" AS SpeciesName, CAST(\"Length (cm)\" AS TEXT) AS LengthText, Notes, Graphic FROM BIOLIFE ORDER BY Category, Common_Name"
+heading "A report definition as text" "kwreport stream SimpleLst.kwr"
+"$tool" stream "$reports/SimpleLst.kwr" | head -20
+
 printf '\nThe example document is in %s (example.pgx, example_*.png, example.pdf).\n' "$out"
+printf 'The example reports are in %s (SimpleLst.pdf, ColList.pdf, ...).\n' "$out"

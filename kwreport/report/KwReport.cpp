@@ -366,12 +366,24 @@ void TKwReport::StartPage(bool NewBar) {
     CurrentY = page->TopMargin;
     LastHeight = 0;
 
-    for (TKwRBand* band : m_bands)
-        for (TKwRControl* control : band->Controls())
-            if (auto* sysData = qobject_cast<TKwRSysData*>(control))
+    for (TKwRBand* band : m_bands) {
+        // The bands printed by the page start show the page they are on: expressions
+        // that name PageNo and the like are computed again (running calculations are
+        // left alone, they would count twice).
+        const TBandType type = band->BandType();
+        const bool pageBand = type == btPageHeader || type == btPageFooter ||
+                              type == btColumnHeader || type == btColumnFooter;
+        for (TKwRControl* control : band->Controls()) {
+            if (auto* sysData = qobject_cast<TKwRSysData*>(control)) {
                 if (sysData->SysData() == sdPageNo || sysData->SysData() == sdBarNo ||
                     sysData->SysData() == sdColumnNo)
                     sysData->CalculateValue();
+            } else if (auto* expression = qobject_cast<TKwRExpression*>(control)) {
+                if (pageBand && expression->Calculation()->CalcType() == ctNothing)
+                    expression->CalculateValue();
+            }
+        }
+    }
 
     TKwRBand* title = nullptr;
     if (m_columnIndex == 0) {
