@@ -517,6 +517,14 @@ TEST(ShowPreview, OpensTheStandardWindowOrTheApplicationsOwn) {
     SetDialogTestHook(nullptr);
 }
 
+TEST(ShowPreview, WithoutAnInstalledWindowSaysSo) {
+    LinesReport report(1, 1);
+    SetPreviewWindowRunner(nullptr);
+    EXPECT_THROW(report.Preview(), EPreviewError);
+    InstallPreviewWindow();
+    EXPECT_TRUE(HasPreviewWindowRunner());
+}
+
 TEST(ShowPreview, AnUnpreparedStoreShowsNothing) {
     class Empty : public TKwPrintComponent {
     public:
