@@ -2,9 +2,11 @@
 // prepared report, a PDF (through the "PDF file" printer) or a folder of PNG pages.
 #include "Command.h"
 
+#include "auto/KwRADeci.h"
 #include "auto/KwRAuto.h"
 #include "platform/core/Exceptions.h"
 #include "platform/data/Database.h"
+#include "platform/data/DecisionCube.h"
 #include "platform/data/Query.h"
 #include "platform/printers/Printers.h"
 #include "print/PageImage.h"
@@ -70,6 +72,15 @@ void applyCommon(TKwAutoPrint& report, const Options& o) {
     }
     if (o.landscape)
         report.PrinterSetting()->SetOrientation(spoLandscape);
+    // Margins of 10 mm, whatever borders the printer has (the "PDF file" printer has none).
+    TPrinter* printer = Printer();
+    const int dpiX = printer->GetDeviceCaps(LOGPIXELSX), dpiY = printer->GetDeviceCaps(LOGPIXELSY);
+    TKwRPageMargins* margins = report.PrinterSetting()->Margins();
+    margins->SetByDefault(false);
+    margins->SetLeft(dpiX * 10 * 10 / 254);
+    margins->SetRight(dpiX * 10 * 10 / 254);
+    margins->SetTop(dpiY * 10 * 10 / 254);
+    margins->SetBottom(dpiY * 10 * 10 / 254);
     if (!o.headers.isEmpty()) {
         report.Header()->Clear();
         for (const QString& line : o.headers)
@@ -150,12 +161,13 @@ void writeOutput(TKwPrintBaseComponent& report, const QString& output) {
     }
 }
 
-std::unique_ptr<TQuery> openQuery(const Options& o) {
+template <class Query = TQuery>
+std::unique_ptr<Query> openQuery(const Options& o) {
     if (o.database.isEmpty() || o.sql.isEmpty())
         throw UsageError(QStringLiteral("a query needs --db and --sql"));
     // The report only reads: a statement that would write fails.
     openDatabaseReadOnly(o.database);
-    auto query = std::make_unique<TQuery>();
+    auto query = std::make_unique<Query>();
     query->SetName(QStringLiteral("Query"));
     query->SetDatabaseName(o.database);
     query->SQL().SetText(o.sql);
@@ -167,6 +179,43 @@ std::unique_ptr<TQuery> openQuery(const Options& o) {
     }
     query->Open();
     return query;
+}
+
+// The pivot of a query: one dimension down, one across (dates binned), a sum in the cells.
+struct PivotParts {
+    std::unique_ptr<TDecisionQuery> query;
+    std::unique_ptr<TDecisionCube> cube;
+    std::unique_ptr<TDecisionSource> source;
+    std::unique_ptr<TDecisionGrid> grid;
+};
+
+PivotParts openPivot(const Options& o) {
+    if (o.rows.isEmpty() || o.cols.isEmpty() || o.sum.isEmpty())
+        throw UsageError(
+            QStringLiteral("--pivot needs --rows FIELD, --cols FIELD[:BIN] and --sum FIELD"));
+    PivotParts p;
+    p.query = openQuery<TDecisionQuery>(o);
+    p.cube = std::make_unique<TDecisionCube>();
+    const QStringList cols = o.cols.split(QLatin1Char(':'));
+    TCubeDim* rows = p.cube->DimensionMap()->Add();
+    rows->SetBaseName(o.rows);
+    rows->SetDimensionType(dimDimension);
+    TCubeDim* across = p.cube->DimensionMap()->Add();
+    across->SetBaseName(cols[0]);
+    across->SetDimensionType(dimDimension);
+    if (cols.size() > 1)
+        across->SetBinType(enumByName<DecisionTypes::TBinType>(cols[1], "bin", "date grouping"));
+    TCubeDim* sum = p.cube->DimensionMap()->Add();
+    sum->SetBaseName(o.sum);
+    sum->SetDimensionType(dimSum);
+    p.cube->SetDataSet(p.query.get());
+    p.cube->Open();
+    p.source = std::make_unique<TDecisionSource>();
+    p.source->SetDecisionCube(p.cube.get());
+    p.grid = std::make_unique<TDecisionGrid>();
+    p.grid->SetDecisionSource(p.source.get());
+    p.grid->SetOptions(p.grid->Options() | cgGridLines);
+    return p;
 }
 
 int runAuto(const QStringList& args, QTextStream& out, QTextStream& err) {
@@ -207,6 +256,14 @@ int runAuto(const QStringList& args, QTextStream& out, QTextStream& err) {
             o.footers << value();
         else if (arg == QLatin1String("--font") && hasValue)
             o.font = value();
+        else if (arg == QLatin1String("--pivot"))
+            o.pivot = true;
+        else if (arg == QLatin1String("--rows") && hasValue)
+            o.rows = value();
+        else if (arg == QLatin1String("--cols") && hasValue)
+            o.cols = value();
+        else if (arg == QLatin1String("--sum") && hasValue)
+            o.sum = value();
         else if (arg == QLatin1String("--two-pass"))
             o.twoPass = true;
         else if ((arg == QLatin1String("-o") || arg == QLatin1String("--output")) && hasValue)
@@ -230,7 +287,14 @@ int runAuto(const QStringList& args, QTextStream& out, QTextStream& err) {
     try {
         std::unique_ptr<TKwAutoPrint> report;
         std::unique_ptr<TQuery> query;
-        if (!o.textFile.isEmpty()) {
+        PivotParts pivot;
+        if (o.pivot) {
+            pivot = openPivot(o);
+            auto grid = std::make_unique<TKwPrintDecisionGrid>();
+            grid->SetDecisionGrid(pivot.grid.get());
+            grid->SetAutoFit(o.autoFit);
+            report = std::move(grid);
+        } else if (!o.textFile.isEmpty()) {
             auto text = std::make_unique<TKwPrintText>();
             text->SetFileName(o.textFile);
             text->SetCodePage(enumByName<TCodePage>(o.codePage, "cp", "code page"));
@@ -277,7 +341,8 @@ int runAuto(const QStringList& args, QTextStream& out, QTextStream& err) {
 }
 
 const CommandRegistration registration{Command{
-    QStringLiteral("auto"), QStringLiteral("print a query or a text file as an auto report"),
+    QStringLiteral("auto"),
+    QStringLiteral("print a query, a pivot of it or a text file as an auto report"),
     QStringLiteral(
         "Usage: kwreport auto --db ALIAS|FILE.sqlite --sql \"SQL\" [--param NAME=VALUE]...\n"
         "                     [--autofit] [--wordwrap] [--recno none|first|each]\n"
@@ -286,7 +351,9 @@ const CommandRegistration registration{Command{
         "                     [--language en|ru|uk|de|fr|es] [--landscape] [--title TEXT]\n"
         "                     [--header LINE]... [--footer LINE]... [--font NAME,SIZE]\n"
         "                     [--two-pass] -o OUT\n"
-        "       kwreport auto --text FILE [--codepage ansi|ascii] [--wordwrap] -o OUT\n\n"
+        "       kwreport auto --text FILE [--codepage ansi|ascii] [--wordwrap] -o OUT\n"
+        "       kwreport auto --pivot --db ALIAS|FILE.sqlite --sql \"SQL\" --rows FIELD\n"
+        "                     --cols FIELD[:year|:quarter|:month] --sum FIELD -o OUT\n\n"
         "Prints the rows of a query (the database is opened for reading only) or the lines\n"
         "of a text file as a table over as many pages and bars as it needs. OUT is a\n"
         "prepared report (.pgx), a PDF printed with the \"PDF file\" printer (.pdf), or a\n"
@@ -298,6 +365,8 @@ const CommandRegistration registration{Command{
         "row: TYPE is nothing, count, sum, average, lowest or highest; with a GROUP field it\n"
         "prints after each group of that field, and every calculation prints after the\n"
         "last row; CCOL and VCOL are the column numbers of the caption and the value.\n"
+        "--pivot prints the sums of a query's field per value of one field (down) and of\n"
+        "another (across, dates grouped by year, quarter or month), with totals.\n"
         "Row styles: normal, pricelist, msmoney, brick, desert, eggplant, lilac, maple,\n"
         "marine, rose, spruce, wheat.\n"),
     runAuto}};
