@@ -20,8 +20,10 @@ constexpr int kPageHeight = 1123;
 // A table of 30 rows by 10 columns of typical cell texts, and its grid lines.
 void drawDensePage(TCanvas& c) {
     static const char* const names[] = {
-        "Alfreds Futterkiste", "Ana Trujillo",    "Berglunds",    "Blondel père", "Bólido Comidas",
-        "Chop-suey",           "Du monde entier", "Ernst Handel", "Folk och fä",  "Frankenversand"};
+        "Blue Lagoon Aquaria",    "Coral Corner Pet Shop", "Аквамир",
+        "Tropical Tank Supplies", "Plongée Côte d'Azur",   "Teichbau Müller GmbH",
+        "Acuarios Peñíscola",     "Aquarium Lindqvist AB", "Reef & Pond Centre",
+        "Koi Garden Design"};
     c.Font()->SetName(QStringLiteral("Arial"));
     c.Font()->SetSize(8);
     c.Brush()->SetStyle(bsClear);
@@ -115,7 +117,7 @@ void BM_PaintPlainQPainter(benchmark::State& state) {
         for (int row = 0; row < 30; ++row)
             for (int col = 0; col < 10; ++col)
                 painter.drawText(QPointF(32 + col * 74, 62 + row * 33 + 10),
-                                 QStringLiteral("Ernst Handel"));
+                                 QStringLiteral("Teichbau Müller GmbH"));
         painter.setPen(Qt::gray);
         for (int k = 0; k < 200; ++k)
             painter.drawLine(30, 60 + (k % 31) * 33, 770, 60 + (k % 31) * 33);
