@@ -5,8 +5,14 @@
 #include "platform/core/Exceptions.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/MemoryDataSet.h"
+#include "platform/data/Query.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -523,6 +529,46 @@ TEST(PrintData, MissingOrClosedSourcesRaiseBeforeAnyPage) {
         }
         EXPECT_EQ(r.report.Pages().Count(), 0);
     }
+}
+
+TEST(PrintData, PictureFieldsAreDrawnIntoTheirCells) {
+    QImage red(30, 30, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    red.save(&buffer, "PNG");
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("pictures.sqlite"));
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("pics"));
+        db.setDatabaseName(file);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE pics (Name VARCHAR(20), Photo GRAPHIC)")));
+        ASSERT_TRUE(q.prepare(QStringLiteral("INSERT INTO pics VALUES ('Red fish', ?)")));
+        q.addBindValue(png);
+        ASSERT_TRUE(q.exec());
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("pics"));
+    TQuery data;
+    data.SetDatabaseName(file);
+    data.SQL().SetText(QStringLiteral("SELECT Name, Photo FROM pics"));
+    data.Open();
+    TKwPrintData report;
+    report.SetAnimatedStatus(false);
+    report.SetColumnSource(csDataSet);
+    report.SetDataSet(&data);
+    report.Prepare();
+    const TPageInfo& page = *report.FindPage(0, 0);
+    const auto texts = pageTexts(page);
+    const PageText* name = findText(texts, QStringLiteral("Red fish"));
+    const PageText* title = findText(texts, QStringLiteral("Photo"));
+    ASSERT_NE(name, nullptr);
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(pixelAt(page, title->at.x() + 10, name->at.y() + 5), QColor(Qt::red));
+    data.Close();
 }
 
 TEST(PrintData, ForgetsAFreedDataSet) {
