@@ -344,7 +344,8 @@ void TfrmMain::ReportChanged() {
     TKwAutoPrint* component = Component(item);
     if (!component)
         return;
-    memoDescription->setPlainText(component->KwProperty()->Comments()->Text());
+    memoDescription->setPlainText(
+        component->KwProperty()->Comments()->toStringList().join(QLatin1Char('\n')));
     QWidget* dataPage = nullptr;
     switch (item) {
     case riDBGrid:
@@ -461,6 +462,15 @@ void TfrmMain::Preview() {
         component->OnPreview = TMethod{CustomPreviewHandler, QStringLiteral("CustomPreview")};
     else
         component->OnPreview = TMethod{};
+    if (item == riTextFile) {
+        // Cancelling the file choice leaves nothing to show, not the pages of the file
+        // shown before.
+        component->ClearPages();
+        component->Prepare();
+        if (component->Pages().Count() > 0)
+            component->ShowPreview(false);
+        return;
+    }
     component->Preview();
 }
 

@@ -3,8 +3,8 @@
 #include "DemoTestSupport.h"
 
 #include "CustPrev.h"
-#include "MainForm.h"
 #include "RepNote.h"
+#include "cubedemo/MainForm.h"
 
 #include "preview/Preview.h"
 
