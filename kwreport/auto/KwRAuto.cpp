@@ -918,10 +918,12 @@ void TKwPrintData::buildColumns(TDataSet* dataSet) {
         if (!items || items->Count() == 0) {
             addDataSetColumns(dataSet);
         } else {
-            int fixedCount = 0;
+            // The grid's fixed columns are its indicator (when shown) and its frozen
+            // data columns; the frozen ones are repeated on every bar.
+            int frozen = 0;
             if (isStandardGrid()) {
-                const QVariant fixed = plainProperty(m_dbGrid, "FixedCols");
-                fixedCount = fixed.isValid() ? fixed.toInt() : (gridOption("dgIndicator") ? 1 : 0);
+                const auto* grid = qobject_cast<TDBGrid*>(m_dbGrid);
+                frozen = grid->FixedCols() - (grid->Options().testFlag(dgIndicator) ? 1 : 0);
             }
             for (int i = 0; i < items->Count(); ++i) {
                 QObject* item = items->Items(i);
@@ -932,7 +934,7 @@ void TKwPrintData::buildColumns(TDataSet* dataSet) {
                 if (visible.isValid() && !visible.toBool())
                     continue;
                 addFieldColumn(field, item);
-                if (isStandardGrid() && i < fixedCount - 1 && Style()->FixedCols())
+                if (isStandardGrid() && i < frozen && Style()->FixedCols())
                     m_layout.Columns.back().Fixed = true;
             }
         }

@@ -469,6 +469,33 @@ TEST(PrintData, DataGridColumnsOptionsAndSelectedRows) {
     EXPECT_FALSE(textsOf(r.report, 0, 0).contains(QStringLiteral("What")));
 }
 
+TEST(PrintData, FrozenGridColumnsRepeatOnEveryBar) {
+    FishReport r(3, 4, 20);
+    TDataSource source;
+    source.SetDataSet(&r.data);
+    for (bool indicator : {true, false}) {
+        TDBGrid grid;
+        grid.SetDataSource(&source);
+        grid.SetFrozenCols(1);
+        if (!indicator)
+            grid.SetOptions(grid.Options() & ~TDBGridOptions(dgIndicator));
+        r.report.SetColumnSource(csDBGrid);
+        r.report.SetDBGrid(&grid);
+        for (const char* field : {"Name", "Note1", "Note2", "Note3", "Note4"}) {
+            TColumn* column = grid.Columns()->Add();
+            column->SetFieldName(QString::fromLatin1(field));
+            column->SetWidth(250);
+        }
+        r.report.Prepare();
+        ASSERT_GE(r.report.GetBarCount(), 2);
+        EXPECT_TRUE(r.report.Columns()[0].Fixed);
+        EXPECT_FALSE(r.report.Columns()[1].Fixed);
+        for (int bar = 0; bar < r.report.GetBarCount(); ++bar)
+            EXPECT_EQ(r.countOn(0, bar, QStringLiteral("Fish 2")), 1) << indicator << bar;
+        r.report.SetDBGrid(nullptr);
+    }
+}
+
 TEST(PrintData, GridsAreAcceptedByTheirProperties) {
     FishReport r(2);
     TDataSource source;
