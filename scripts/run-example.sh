@@ -13,6 +13,45 @@ heading() {
 
 out=${2:-$here/build/example}
 
+# The demonstration programs: on a desktop gridlistdemo starts; without a display their
+# windows and the preview of each of their reports are written as pictures.
+demos() {
+    local bin=$build/bin shots=$here/build/demo-shots
+    if [ ! -x "$bin/gridlistdemo" ] || [ ! -x "$bin/cubedemo" ]; then
+        echo "The demonstration programs were not built; skipping them."
+        return
+    fi
+    if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+        heading "The list-view demonstration program" "gridlistdemo"
+        "$bin/gridlistdemo" &
+        return
+    fi
+    heading "The demonstration programs, drawn without a display" \
+        "gridlistdemo --screenshot gridlistdemo.png; gridlistdemo --preview-shot N:FILE ..."
+    mkdir -p "$shots"
+    local text=$here/data/examples/orders.csv log
+    log=$(mktemp)
+    # The platform's notes about the missing display are shown only when a picture fails.
+    shot() {
+        if ! QT_QPA_PLATFORM=offscreen "$@" 2>"$log"; then
+            cat "$log" >&2
+            rm -f "$log"
+            return 1
+        fi
+    }
+    shot "$bin/gridlistdemo" --screenshot "$shots/gridlistdemo.png"
+    shot "$bin/cubedemo" --screenshot "$shots/cubedemo.png"
+    shot "$bin/cubedemo" --preview-shot "0:$shots/cubedemo-preview-0.png"
+    for n in 0 1 2 3 4 5; do
+        shot "$bin/gridlistdemo" --text-file "$text" \
+            --preview-shot "$n:$shots/gridlistdemo-preview-$n.png"
+    done
+    rm -f "$log"
+    printf 'The pictures of the demonstration programs are in %s:\n' "$shots"
+    ls "$shots"
+}
+demos
+
 "$tool" --help
 
 heading "The example document: prepared, saved as a prepared report, drawn to PNG, printed to PDF" \
