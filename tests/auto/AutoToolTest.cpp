@@ -72,9 +72,10 @@ TEST_F(AutoTool, QueryWithSubtotalsMatchesTheDatabase) {
     const QString pgx = dir.filePath(QStringLiteral("orders.pgx"));
     QByteArray output;
     ASSERT_EQ(run({"--db", copy, "--sql",
-                   "SELECT CustNo, OrderNo, ItemsTotal FROM ORDERS WHERE CustNo < 1100 "
+                   "SELECT CustNo, OrderNo, ItemsTotal FROM ORDERS WHERE CustNo < :Limit "
                    "ORDER BY CustNo, OrderNo",
-                   "--calc", "Subtotal:|ItemsTotal|sum|CustNo|1|2", "--autofit", "-o", pgx},
+                   "--param", "Limit=1100", "--calc", "Subtotal:|ItemsTotal|sum|CustNo|1|2",
+                   "--autofit", "-o", pgx},
                   &output),
               0)
         << output.constData();
