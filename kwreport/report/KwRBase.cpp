@@ -154,8 +154,11 @@ int TKwRControl::Draw(TCanvas* Canvas, QRect& Rect, std::uint32_t Flags) {
             fill = true;
         }
     }
-    // Measuring needs the font as much as drawing does.
-    Canvas->SetFont(font);
+    // Measuring needs the font as much as drawing does. A font the canvas already has is
+    // not assigned again, which would make the canvas realise it anew.
+    TFont* current = Canvas->Font();
+    if (current->Color() != font->Color() || !(current->GetLogFont() == font->GetLogFont()))
+        Canvas->SetFont(font);
     if (!(Flags & DT_CALCRECT)) {
         if (fill) {
             Canvas->Brush()->SetColor(back);
@@ -224,12 +227,15 @@ int TKwRLabel::drawRotatedText(TCanvas* Canvas, const QString& Text, QRect& Rect
                                std::uint32_t Flags) {
     const int angle = m_angle;
     const bool measuring = Flags & DT_CALCRECT;
-    const double radians = angle * M_PI / 180.0;
-    const double c = std::cos(radians);
-    const double s = std::sin(radians);
     QString text = Text;
     if (text.isEmpty() && !PrintWhen.BlankLine)
         text = QStringLiteral(" ");
+    // Unrotated left-aligned text, the common case, needs no offsets.
+    if (angle == 0 && Alignment() == taLeftJustify)
+        return text.isEmpty() ? 0 : Canvas->DrawText(text, Rect, Flags);
+    const double radians = angle * M_PI / 180.0;
+    const double c = std::cos(radians);
+    const double s = std::sin(radians);
 
     const int savedOrientation = Canvas->Font()->Orientation();
     if (angle > 0)
@@ -326,7 +332,7 @@ void TKwRExpression::CalculateValue() {
 
 void TKwRExpression::FormatValue(const Variant& Value, QString& Text) {
     Text = Value.toTextOrEmpty();
-    if (Generating())
+    if (Generating() && !m_format.isEmpty())
         Text = FormatByMacros(Text, m_format);
 }
 
@@ -402,7 +408,7 @@ void TKwRSysData::CalculateValue() {
 
 void TKwRSysData::FormatValue(const Variant& Value, QString& Text) {
     Text = Value.toTextOrEmpty();
-    if (Generating())
+    if (Generating() && !m_format.isEmpty())
         Text = FormatByMacros(Text, m_format);
 }
 

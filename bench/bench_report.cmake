@@ -1,0 +1,1 @@
+kw_add_benchmark(bench_report LIBS kw_report kw_print kw_widgets kw_platform_data)
