@@ -1,0 +1,131 @@
+// The programs' command line: help, screenshots and preview pictures without a display,
+// languages, and refused options.
+#include "DemoSupport.h"
+#include "TestSupport.h"
+
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace kwdemo::test {
+namespace {
+
+QString program(const char* name) {
+    return kw::test::binaryPath(QStringLiteral("bin/") + QString::fromLatin1(name));
+}
+
+TEST(DemoCommandLine, LanguageCodes) {
+    const struct {
+        const char* code;
+        int language; // -1: refused
+    } cases[] = {{"en", kw::lnEnglish},
+                 {"RU", kw::lnRussian},
+                 {"uk", kw::lnUkrainian},
+                 {"de", kw::lnGerman},
+                 {"fr", kw::lnFrench},
+                 {"es", kw::lnSpanish},
+                 {"it", -1},
+                 {"", -1},
+                 {"english", -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        const auto language = LanguageFromCode(QString::fromLatin1(c.code));
+        EXPECT_EQ(language ? int(*language) : -1, c.language);
+    }
+}
+
+TEST(DemoCommandLine, OptionsAreReadOrRefused) {
+    const QStringList reports{QStringLiteral("first"), QStringLiteral("second")};
+    const struct {
+        QStringList arguments;
+        bool error;
+        int previewShot;
+        QString file;
+    } cases[] = {
+        {{QStringLiteral("--screenshot"), QStringLiteral("a.png")}, false, -1, QString()},
+        {{QStringLiteral("--preview-shot"), QStringLiteral("1:b.png")},
+         false,
+         1,
+         QStringLiteral("b.png")},
+        {{QStringLiteral("--preview-shot"), QStringLiteral("2:b.png")}, true, -1, QString()},
+        {{QStringLiteral("--preview-shot"), QStringLiteral("1:")}, true, -1, QString()},
+        {{QStringLiteral("--preview-shot"), QStringLiteral("x.png")}, true, -1, QString()},
+        {{QStringLiteral("--language"), QStringLiteral("xx")}, true, -1, QString()},
+        {{QStringLiteral("--unknown")}, true, -1, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        const DemoOptions options =
+            ParseDemoOptions(QStringList{QStringLiteral("demo")} + c.arguments,
+                             QStringLiteral("demo"), QStringLiteral("A demo."), reports);
+        EXPECT_EQ(!options.Error.isEmpty(), c.error) << options.Error.toStdString();
+        if (!c.error) {
+            EXPECT_EQ(options.PreviewShot, c.previewShot);
+            EXPECT_EQ(options.PreviewShotFile, c.file);
+        }
+    }
+}
+
+TEST(DemoCommandLine, ProgramsDocumentTheirOptions) {
+    for (const char* name : {"cubedemo", "gridlistdemo"}) {
+        SCOPED_TRACE(name);
+        QByteArray output;
+        ASSERT_EQ(kw::test::runProgram(program(name), {QStringLiteral("--help")}, &output), 0);
+        for (const char* option : {"--screenshot", "--language", "--preview-shot"})
+            EXPECT_TRUE(output.contains(option)) << option;
+        QByteArray refused;
+        EXPECT_EQ(kw::test::runProgram(program(name),
+                                       {QStringLiteral("--language"), QStringLiteral("xx")},
+                                       &refused),
+                  2);
+        EXPECT_TRUE(refused.contains("Unknown language code: xx"));
+    }
+}
+
+TEST(DemoCommandLine, ScreenshotsAndPreviewPicturesWithoutADisplay) {
+    QTemporaryDir dir;
+    const struct {
+        const char* program;
+        QStringList arguments;
+        QString file;
+        QSize size; // empty: any size
+    } cases[] = {
+        {"gridlistdemo",
+         {QStringLiteral("--screenshot"), dir.filePath(QStringLiteral("g.png"))},
+         dir.filePath(QStringLiteral("g.png")),
+         QSize(460, 456)},
+        {"cubedemo",
+         {QStringLiteral("--language"), QStringLiteral("de"), QStringLiteral("--screenshot"),
+          dir.filePath(QStringLiteral("c.png"))},
+         dir.filePath(QStringLiteral("c.png")),
+         QSize(1024, 720)},
+        {"cubedemo",
+         {QStringLiteral("--preview-shot"),
+          QStringLiteral("0:") + dir.filePath(QStringLiteral("cp.png"))},
+         dir.filePath(QStringLiteral("cp.png")),
+         QSize()},
+        {"gridlistdemo",
+         {QStringLiteral("--text-file"),
+          kw::test::sourcePath(QStringLiteral("data/examples/orders.csv")),
+          QStringLiteral("--preview-shot"),
+          QStringLiteral("4:") + dir.filePath(QStringLiteral("gp.png"))},
+         dir.filePath(QStringLiteral("gp.png")),
+         QSize()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        QByteArray output;
+        EXPECT_EQ(kw::test::runProgram(program(c.program), c.arguments, &output), 0)
+            << output.toStdString();
+        const QImage picture(c.file);
+        ASSERT_FALSE(picture.isNull());
+        if (!c.size.isEmpty())
+            EXPECT_EQ(picture.size(), c.size);
+        else
+            EXPECT_GE(picture.width(), 800);
+    }
+}
+
+} // namespace
+} // namespace kwdemo::test
