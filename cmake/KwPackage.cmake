@@ -22,7 +22,8 @@ set(kw_qt_components Core Gui Widgets PrintSupport Sql)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/KwReportVersion.h.in
                ${PROJECT_BINARY_DIR}/kwreport/KwReportVersion.h @ONLY)
 
-add_library(KwReport SHARED ${PROJECT_SOURCE_DIR}/kwreport/KwReportVersion.cpp)
+add_library(KwReport SHARED ${PROJECT_SOURCE_DIR}/kwreport/KwReportVersion.cpp
+                            ${PROJECT_SOURCE_DIR}/kwreport/KwReportStartup.cpp)
 add_library(KwReport::KwReport ALIAS KwReport)
 add_dependencies(KwReport ${kw_package_targets})
 set_target_properties(KwReport PROPERTIES
@@ -37,6 +38,8 @@ target_include_directories(KwReport PUBLIC
 target_link_libraries(KwReport
     PRIVATE -Wl,--whole-archive ${kw_package_archives} -Wl,--no-whole-archive
             -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/KwReport.map
+            # the archives again as targets, for the libraries they need themselves
+            ${kw_package_targets}
     PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets Qt6::PrintSupport Qt6::Sql)
 
 install(TARGETS KwReport EXPORT KwReportTargets

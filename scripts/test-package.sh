@@ -32,6 +32,8 @@ grep -q "Company" "$work/customers.txt"
 sqlite3 "$prefix/share/kwreport/kwdemos.sqlite" "SELECT Company FROM CUSTOMER ORDER BY Company LIMIT 1" \
     >"$work/first.txt"
 grep -qF "$(cat "$work/first.txt")" "$work/customers.txt"
+xmllint --html --noout "$work/customers.html"
+grep -qF "$(cat "$work/first.txt" | sed 's/&/\&amp;/g')" "$work/customers.html"
 
 echo "== pkg-config KwReport"
 export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"

@@ -2,9 +2,11 @@
 // using nothing but the installed KwReport package.
 #include <KwReportVersion.h>
 #include <auto/KwRAuto.h>
+#include <export/KwRExprt.h>
 #include <platform/core/Exceptions.h>
 #include <platform/data/Query.h>
 #include <platform/printers/Printers.h>
+#include <print/ExportRegistry.h>
 #include <print/PrintKw.h>
 
 #include <QApplication>
@@ -36,9 +38,21 @@ int main(int argc, char** argv) {
         choice.PrinterName = kw::TPrinter::PdfPrinterName();
         report.PrintWith(choice);
 
+        // The export filters registered themselves when the application object was made.
+        const kw::TKwRRegisterExport* html = nullptr;
+        for (const kw::TKwRRegisterExport& entry : kw::ExportFilters())
+            if (entry.Extension.startsWith(QLatin1String("HTM")))
+                html = &entry;
+        if (!html) {
+            err << "consumer: the library registered no HTML export\n";
+            return 1;
+        }
+        const QString htmlFile = QFileInfo(output).path() + QStringLiteral("/customers.html");
+        kw::ExportPages(report, htmlFile, false, html->ExportClass, {QStringLiteral("1")});
+
         out << "KwReport " << kw::LibraryVersion() << ": " << report.GetPageCount() << " page(s), "
             << report.GetBarCount() << " bar(s) of customers in "
-            << QFileInfo(output).absoluteFilePath() << "\n";
+            << QFileInfo(output).absoluteFilePath() << " and " << htmlFile << "\n";
     } catch (const kw::Exception& e) {
         err << "consumer: " << e.Message() << "\n";
         return 1;
