@@ -6,7 +6,9 @@
 #include "CustPrev.h"
 #include "gridlistdemo/MainForm.h"
 
+#include "platform/graphics/Color.h"
 #include "preview/Preview.h"
+#include "print/PageImage.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -145,6 +147,39 @@ TEST(GridListDemo, TwoColourModeOnEveryReportAndBack) {
         EXPECT_EQ(form.Component(i)->Style()->OddColor(),
                   i == riDBGrid ? kw::cl3DLight : kw::clWhite);
         EXPECT_EQ(form.Component(i)->Style()->EvenColor(), kw::clWhite);
+    }
+}
+
+// Pixels of the first page in the colour of the price-list style's shaded rows.
+int shadedPixels(const kw::TKwPrintBaseComponent& report) {
+    const QImage page = kw::RenderPageImage(*report.FindPage(0, 0));
+    const QRgb shade = kw::toQColor(kw::cl3DLight).rgb();
+    int count = 0;
+    for (int y = 0; y < page.height(); ++y) {
+        for (int x = 0; x < page.width(); ++x)
+            count += page.pixel(x, y) == shade ? 1 : 0;
+    }
+    return count;
+}
+
+TEST(GridListDemo, TwoColourModeShadesThePrintedRows) {
+    TfrmMain form;
+    form.SetRandomSeed(3);
+    for (TReportItem item : {riStringGrid, riListView}) {
+        SCOPED_TRACE(int(item));
+        form.SelectReport(item);
+        // The same contents printed plain and in two colours: the shaded rows add area in
+        // the shading colour (grid lines and fixed cells may share it).
+        PreviewRun run = previewChosen(form);
+        ASSERT_TRUE(run.report);
+        const int plain = shadedPixels(*run.report);
+        form.SetTwoColoring(true);
+        run = previewChosen(form);
+        ASSERT_TRUE(run.report);
+        EXPECT_GT(shadedPixels(*run.report), plain + 20000);
+        form.SetTwoColoring(false);
+        run = previewChosen(form);
+        EXPECT_EQ(shadedPixels(*run.report), plain);
     }
 }
 
