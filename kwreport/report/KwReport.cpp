@@ -28,23 +28,6 @@ bool sameGroup(const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-// Lets the data set's attached controls rest while the report moves through it.
-class ControlsDisabled {
-public:
-    explicit ControlsDisabled(TDataSet* dataSet) : m_dataSet(dataSet) {
-        m_dataSet->DisableControls();
-    }
-    ~ControlsDisabled() {
-        if (m_dataSet)
-            m_dataSet->EnableControls();
-    }
-    ControlsDisabled(const ControlsDisabled&) = delete;
-    ControlsDisabled& operator=(const ControlsDisabled&) = delete;
-
-private:
-    QPointer<TDataSet> m_dataSet;
-};
-
 } // namespace
 
 TKwReport::TKwReport(TComponent* AOwner) : TKwPrintComponent(AOwner) {
@@ -548,8 +531,8 @@ void TKwReport::Generate() {
     m_reportState = rstGenerating;
     CollectDataSets();
     m_columnIndex = m_columnNumber + 1;
+    // Controls stay enabled: detail queries linked to the main data set follow its moves.
     TBookmark bookmark = m_dataSet->GetBookmark();
-    ControlsDisabled quiet(m_dataSet);
 
     BeginDoc();
     const int bars = std::max(1, m_barNumber);

@@ -122,6 +122,15 @@ TEST_F(ExampleReports, EveryDefinitionRendersItsData) {
         EXPECT_TRUE(texts.contains(c.expectedText)) << c.file;
         EXPECT_TRUE(texts.contains(QStringLiteral("Page 1 of %1").arg(report->GetPageCount())))
             << c.file;
+        if (QLatin1String(c.file) == QLatin1String("MastDeta.kwr")) {
+            // Each customer lists its own orders: no order number appears twice.
+            QStringList orders;
+            for (const QString& t : texts)
+                if (t.size() == 4 && t.startsWith(QLatin1Char('5')))
+                    orders << t;
+            EXPECT_GT(orders.size(), 20);
+            EXPECT_EQ(orders.removeDuplicates(), 0);
+        }
         if (QLatin1String(c.file) == QLatin1String("SimplePic.kwr")) {
             int pictures = 0;
             for (int p = 0; p < report->Pages().Count(); ++p)
