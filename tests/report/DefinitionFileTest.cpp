@@ -217,6 +217,29 @@ TEST(ReportDefinitionFile, DamagedFilesRaiseAndLeaveTheReportAsItWas) {
     }
 }
 
+TEST(ReportDefinitionFile, TextFormReadsBackToTheSameStream) {
+    ReportSetup s;
+    buildSample(s);
+    const QByteArray stream = WriteComponentToBytes(s.report);
+    // Floats without decimals come back as integers; read, both write the same stream.
+    ReportSetup other;
+    test::numbers(other.owner.get(), 1);
+    ReadComponentFromBytes(ObjectTextToBinary(ObjectBinaryToText(stream)), other.report);
+    EXPECT_EQ(WriteComponentToBytes(other.report), stream);
+    // Strings joined across lines, and errors that name their line.
+    const QString joined =
+        QStringLiteral("object A: TKwReport\n  KwProperty.Title = 'ab' +\n    'c'#39\nend\n");
+    EXPECT_EQ(ObjectBinaryToText(ObjectTextToBinary(joined)),
+              QStringLiteral("object A: TKwReport\n  KwProperty.Title = 'abc'''\nend\n"));
+    try {
+        ObjectTextToBinary(QStringLiteral("object A: TKwReport\n  ColumnSpace = ?\nend\n"));
+        FAIL();
+    } catch (const EReadError& e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Line 2: ")))
+            << e.Message().toStdString();
+    }
+}
+
 TEST(ReportDefinitionFile, SavingReplacesTheFileOnlyWhenComplete) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("list.kwr"));
