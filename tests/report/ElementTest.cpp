@@ -332,3 +332,37 @@ TEST(ReportElements, SystemDataFollowsItsTypeAndKeepsAChangedFormat) {
 
 } // namespace
 } // namespace kw
+
+namespace kw {
+namespace {
+
+// On the design surface, elements show their display names and pictures their outline.
+TEST(ReportElements, DesignSurfaceShowsNamesInsteadOfData) {
+    test::ReportSetup s;
+    s.report->SetColumnNumber(2);
+    s.report->SetColumnSpace(10);
+    auto* band = s.band(btDetail, 60);
+    auto* value = test::ReportSetup::expression(band, QStringLiteral("Name"), 10, 5);
+    value->SetDisplayName(QStringLiteral("Name"));
+    band->AddControl<TKwRImage>()->SetBounds(400, 5, 100, 40);
+    band->AddControl<TKwRichText>()->SetBounds(520, 5, 100, 40);
+    TMetafile picture;
+    {
+        TMetafileCanvas canvas(&picture, nullptr);
+        band->Paint(&canvas);
+    }
+    QStringList texts;
+    bool hatched = false;
+    for (const EmfRecord& r : EmfRecordReader(picture.Data()).Records()) {
+        EmfText t;
+        if (r.Type == EMR_EXTTEXTOUTW && readText(r, &t))
+            texts << t.Text;
+        if (r.Type == EMR_CREATEBRUSHINDIRECT && readLogBrush(r).style == BS_HATCHED)
+            hatched = true;
+    }
+    EXPECT_EQ(texts, (QStringList{"Name", "Image", "RichText"}));
+    EXPECT_TRUE(hatched); // the columns after the first
+}
+
+} // namespace
+} // namespace kw
