@@ -2,6 +2,9 @@
 // are drawn as far as they make sense, never with an overflow (the tests run under UBSan).
 #include "print/PageImage.h"
 
+#include "print/PrintKw.h"
+
+#include "platform/core/Exceptions.h"
 #include "platform/graphics/EmfPlayer.h"
 #include "platform/graphics/EmfRecordReader.h"
 
@@ -126,6 +129,21 @@ TEST(PageImage, TextUnderAnExtremeScaleIsDrawnWithoutCrashing) {
         for (int x = 0; x < 48; ++x)
             dark += qGray(image.pixel(x, y)) < 128;
     EXPECT_GT(dark, 0) << "the glyphs are drawn";
+}
+
+TEST(PageImage, PagesOfADamagedFileAreRendered) {
+    // A page whose text is in a font stretched 27 times its width.
+    TKwPrintBaseComponent report;
+    try {
+        report.LoadFromFile(
+            test::sourcePath(QStringLiteral("tests/print/pictures/stretched-text.pgx")));
+    } catch (const Exception&) {
+        // Damaged after its first page: what was read is rendered.
+    }
+    ASSERT_GT(report.Pages().Count(), 0);
+    for (const auto& page : report.Pages())
+        for (const int zoom : {1, 50, 100})
+            EXPECT_FALSE(RenderPageImage(*page, zoom).isNull());
 }
 
 TEST(PageImage, SizeOfAnyPageAtAnyZoom) {

@@ -441,16 +441,19 @@ void GdiPainter::extTextOut(QPoint reference, std::uint32_t options, const QRect
         return;
     }
 
-    // Glyphs far larger on the device than any page shows are filled as outlines on a raster
-    // device: its glyph cache asks the font engine for a bitmap at that size, which fails
-    // (and crashes the raster painter) for the extreme scales of a damaged picture. Other
-    // devices (PDF) keep real text.
+    // Glyphs far larger on the device than any page shows, or stretched far more one way than
+    // the other, are filled as outlines on a raster device: its glyph cache asks the font
+    // engine for bitmaps of that shape, which fails (and crashes the raster painter) for the
+    // extreme scales and widths of a damaged picture. Other devices (PDF) keep real text.
     const QTransform device = m_painter->combinedTransform();
-    const double scale =
-        std::max(std::hypot(device.m11(), device.m12()), std::hypot(device.m21(), device.m22()));
+    const int stretch = fm.qfont().stretch();
+    const double sx =
+        std::hypot(device.m11(), device.m12()) * (stretch > 0 ? stretch / 100.0 : 1.0);
+    const double sy = std::hypot(device.m21(), device.m22());
+    const double larger = std::max(sx, sy);
+    const bool ordinary = larger * fm.height() <= 512.0 && larger <= 16.0 * std::min(sx, sy);
     const bool outlines = m_painter->paintEngine() &&
-                          m_painter->paintEngine()->type() == QPaintEngine::Raster &&
-                          !(scale * fm.height() <= 1024.0);
+                          m_painter->paintEngine()->type() == QPaintEngine::Raster && !ordinary;
     const auto drawRun = [&](const QPointF& at, const QString& run) {
         if (!outlines) {
             m_painter->drawText(at, run);
