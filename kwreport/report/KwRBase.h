@@ -506,6 +506,11 @@ public:
 
     int Draw(TCanvas* Canvas, QRect& Rect, std::uint32_t Flags) override;
 
+    // A text longer than the page goes on on the next page: the document y to start from,
+    // and after a draw the y where the part that did not fit starts (-1: all was drawn).
+    int ContinueFrom = 0;
+    int PendingFrom = -1;
+
 protected:
     QString DefaultDisplayName() const override;
 
@@ -720,6 +725,7 @@ private:
     void dataLoop();
     bool groupBandPrints(int Index);
     void moveContentFrom(TKwReport& Source);
+    void continueRichText(TKwRBand* Band, const std::vector<TKwRichText*>& Texts);
 
     QPointer<TDataSet> m_dataSet;
     int m_barNumber = 1;

@@ -326,9 +326,12 @@ int TKwRichText::Draw(TCanvas* Canvas, QRect& Rect, std::uint32_t Flags) {
         return m_stretch ? 2 * frameWidth : result;
     const QRect area =
         measuring ? Rect.adjusted(frameWidth, frameWidth, -frameWidth, -frameWidth) : Rect;
-    const int height = MeasureRichText(document, std::max(1, area.width()));
-    if (!measuring)
-        DrawRichText(*Canvas, document, area, 0, true);
+    const int height =
+        std::max(0, MeasureRichText(document, std::max(1, area.width())) - ContinueFrom);
+    if (!measuring) {
+        const int reached = DrawRichText(*Canvas, document, area, ContinueFrom, true);
+        PendingFrom = reached < height + ContinueFrom ? reached : -1;
+    }
     if (m_stretch)
         result = height + 2 * frameWidth;
     return result;

@@ -306,6 +306,52 @@ void TKwReport::PrintBandAtTop(TKwRBand* Band) {
     CurrentY += h;
 }
 
+void TKwReport::continueRichText(TKwRBand* Band, const std::vector<TKwRichText*>& Texts) {
+    // Only the texts with a part left are printed again; the band's other elements are
+    // left out while they are.
+    std::vector<TKwRControl*> hidden;
+    for (TKwRControl* control : Band->Controls())
+        if (control->Visible() && std::find(Texts.begin(), Texts.end(), control) == Texts.end())
+            hidden.push_back(control);
+    for (TKwRControl* control : hidden)
+        control->SetVisible(false);
+    auto pending = [&] {
+        return std::any_of(Texts.begin(), Texts.end(),
+                           [](const TKwRichText* t) { return t->PendingFrom >= 0; });
+    };
+    try {
+        // Every round draws at least one line of each text, so the loop ends.
+        while (pending() && !ProgressCancelled()) {
+            StartPage(false);
+            for (TKwRichText* text : Texts) {
+                text->SetVisible(text->PendingFrom >= 0);
+                text->ContinueFrom = std::max(0, text->PendingFrom);
+                text->PendingFrom = -1;
+            }
+            const int h = PrintBand(Band, CurrentY, BottomY, DT_CALCRECT);
+            const int bottom = std::min(BottomY, CurrentY + h);
+            PrintBand(Band, CurrentY, bottom, 0);
+            LastHeight = bottom - CurrentY;
+            CurrentY = bottom;
+        }
+    } catch (...) {
+        for (TKwRControl* control : hidden)
+            control->SetVisible(true);
+        for (TKwRichText* text : Texts) {
+            text->SetVisible(true);
+            text->ContinueFrom = 0;
+        }
+        throw;
+    }
+    for (TKwRControl* control : hidden)
+        control->SetVisible(true);
+    for (TKwRichText* text : Texts) {
+        text->SetVisible(true);
+        text->ContinueFrom = 0;
+        text->PendingFrom = -1;
+    }
+}
+
 void TKwReport::PrintBandAtBottom(TKwRBand* Band) {
     int h = PrintBand(Band, CurrentY, BottomY, DT_CALCRECT);
     h = PrintBand(Band, BottomY - h, BottomY, 0);
@@ -320,9 +366,24 @@ void TKwReport::PrintBandInFlow(TKwRBand* Band) {
         StartPage(false);
         h = PrintBand(Band, CurrentY, BottomY, DT_CALCRECT);
     }
-    h = PrintBand(Band, CurrentY, CurrentY + h, 0);
-    LastHeight = h;
-    CurrentY += h;
+    // A stretching band taller than the page: rich text goes on on the following pages.
+    std::vector<TKwRichText*> texts;
+    if (Band->Stretch() && CurrentY + h > BottomY)
+        for (TKwRControl* control : Band->Controls())
+            if (auto* text = qobject_cast<TKwRichText*>(control); text && text->Visible())
+                texts.push_back(text);
+    if (texts.empty()) {
+        h = PrintBand(Band, CurrentY, CurrentY + h, 0);
+        LastHeight = h;
+        CurrentY += h;
+        return;
+    }
+    for (TKwRichText* text : texts)
+        text->PendingFrom = -1;
+    PrintBand(Band, CurrentY, BottomY, 0);
+    LastHeight = BottomY - CurrentY;
+    CurrentY = BottomY;
+    continueRichText(Band, texts);
 }
 
 void TKwReport::StartPage(bool NewBar) {

@@ -99,6 +99,49 @@ TEST(RichTextElement, WriterRtfRendersWordsRunsAndParagraphs) {
     EXPECT_GT(find(QStringLiteral("after")).at.y(), y3);
 }
 
+TEST(RichTextElement, LongTextGoesOnOnTheNextPages) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("long.rtf"));
+    QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 ";
+    for (int i = 1; i <= 90; ++i)
+        rtf += "Paragraph " + QByteArray::number(i) + " of the long note.\\par ";
+    rtf += "}";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(rtf);
+    file.close();
+
+    ReportSetup s;
+    s.report->SetDataSet(test::numbers(s.owner.get(), 1));
+    auto* detail = s.band(btDetail, 20);
+    detail->SetStretch(true);
+    ReportSetup::label(detail, QStringLiteral("Heading"), 0, 0);
+    auto* text = detail->AddControl<TKwRichText>();
+    text->SetFileName(path);
+    text->SetBounds(40, 20, 500, 20);
+    ReportSetup::label(s.band(btReportSummary), QStringLiteral("after"));
+    s.report->Generate();
+
+    ASSERT_GE(s.report->Pages().Count(), 2);
+    // Every paragraph once, in order, none below its page's bottom; the heading once.
+    QStringList paragraphs;
+    for (const test::PageText& t : test::pageTexts(*s.report)) {
+        const TPageInfo* page = s.report->Pages()[t.page];
+        EXPECT_LT(t.at.y(), page->PageHeight() - page->BottomMargin) << t.text.toStdString();
+        if (t.text.startsWith(QLatin1String("Paragraph ")))
+            paragraphs << t.text.section(QLatin1Char(' '), 0, 1);
+    }
+    QStringList expected;
+    for (int i = 1; i <= 90; ++i)
+        expected << QStringLiteral("Paragraph %1").arg(i);
+    EXPECT_EQ(paragraphs, expected);
+    EXPECT_EQ(test::textsOf(*s.report).count(QStringLiteral("Heading")), 1);
+    EXPECT_EQ(test::findText(*s.report, QStringLiteral("after")).page,
+              s.report->Pages().Count() - 1);
+    EXPECT_EQ(text->ContinueFrom, 0);
+    EXPECT_TRUE(text->Visible());
+}
+
 TEST(RichTextElement, UnreadableTextPrintsNothing) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("broken.rtf"));
