@@ -100,17 +100,26 @@ int TKwRPrinter::GetPageHeight(TPrinter* Printer) const {
     return Screen()->PixelsPerInch() * p->GetDeviceCaps(PHYSICALHEIGHT) / py;
 }
 
+// The default margin of one side in device pixels: the printer's unprintable border, or, on
+// a printer that prints to the paper's edge (the "PDF file" printer), the border of a typical
+// office printer, a sixth of an inch, so that reports laid out for paper keep off the edge.
+static int defaultBorder(int unprintable, int devicePixelsPerInch) {
+    return unprintable > 0 ? unprintable : devicePixelsPerInch / 6;
+}
+
 int TKwRPrinter::GetLeftMargin(TPrinter* Printer) const {
     TPrinter* p = printerOf(Printer);
     const int px = std::max(1, p->GetDeviceCaps(LOGPIXELSX));
-    const int l = m_margins->ByDefault() ? p->GetDeviceCaps(PHYSICALOFFSETX) : m_margins->Left();
+    const int l = m_margins->ByDefault() ? defaultBorder(p->GetDeviceCaps(PHYSICALOFFSETX), px)
+                                         : m_margins->Left();
     return std::max(0, l * Screen()->PixelsPerInch() / px);
 }
 
 int TKwRPrinter::GetTopMargin(TPrinter* Printer) const {
     TPrinter* p = printerOf(Printer);
     const int py = std::max(1, p->GetDeviceCaps(LOGPIXELSY));
-    const int t = m_margins->ByDefault() ? p->GetDeviceCaps(PHYSICALOFFSETY) : m_margins->Top();
+    const int t = m_margins->ByDefault() ? defaultBorder(p->GetDeviceCaps(PHYSICALOFFSETY), py)
+                                         : m_margins->Top();
     return std::max(0, t * Screen()->PixelsPerInch() / py);
 }
 
@@ -118,9 +127,13 @@ int TKwRPrinter::GetRightMargin(TPrinter* Printer) const {
     TPrinter* p = printerOf(Printer);
     const int sd = Screen()->PixelsPerInch();
     const int px = std::max(1, p->GetDeviceCaps(LOGPIXELSX));
-    int r = GetPageWidth(p) - GetLeftMargin(p) - sd * p->GetDeviceCaps(HORZRES) / px;
+    const int offset = p->GetDeviceCaps(PHYSICALOFFSETX);
+    const int left = m_margins->ByDefault() ? offset * sd / px : GetLeftMargin(p);
+    int r = GetPageWidth(p) - left - sd * p->GetDeviceCaps(HORZRES) / px;
     if (!m_margins->ByDefault())
         r = std::max(r, m_margins->Right() * sd / px);
+    else if (p->GetDeviceCaps(PHYSICALWIDTH) - offset - p->GetDeviceCaps(HORZRES) <= 0)
+        r = defaultBorder(0, px) * sd / px;
     return std::max(0, r);
 }
 
@@ -128,9 +141,13 @@ int TKwRPrinter::GetBottomMargin(TPrinter* Printer) const {
     TPrinter* p = printerOf(Printer);
     const int sd = Screen()->PixelsPerInch();
     const int py = std::max(1, p->GetDeviceCaps(LOGPIXELSY));
-    int b = GetPageHeight(p) - GetTopMargin(p) - sd * p->GetDeviceCaps(VERTRES) / py;
+    const int offset = p->GetDeviceCaps(PHYSICALOFFSETY);
+    const int top = m_margins->ByDefault() ? offset * sd / py : GetTopMargin(p);
+    int b = GetPageHeight(p) - top - sd * p->GetDeviceCaps(VERTRES) / py;
     if (!m_margins->ByDefault())
         b = std::max(b, m_margins->Bottom() * sd / py);
+    else if (p->GetDeviceCaps(PHYSICALHEIGHT) - offset - p->GetDeviceCaps(VERTRES) <= 0)
+        b = defaultBorder(0, py) * sd / py;
     return std::max(0, b);
 }
 

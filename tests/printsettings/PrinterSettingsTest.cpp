@@ -17,13 +17,14 @@ struct KnownPrinter : ::testing::Test {
 } // namespace
 
 TEST_F(KnownPrinter, PageGeometryInScreenPixels) {
-    // 96 × 4961 div 600 = 793, 96 × 7016 div 600 = 1122; the printable area is the page.
+    // 96 × 4961 div 600 = 793, 96 × 7016 div 600 = 1122; the printable area is the page, so
+    // the default margins are a sixth of an inch: 100 device pixels, 16 screen pixels.
     EXPECT_EQ(settings.GetPageWidth(&printer), 793);
     EXPECT_EQ(settings.GetPageHeight(&printer), 1122);
-    EXPECT_EQ(settings.GetLeftMargin(&printer), 0);
-    EXPECT_EQ(settings.GetTopMargin(&printer), 0);
-    EXPECT_EQ(settings.GetRightMargin(&printer), 0);
-    EXPECT_EQ(settings.GetBottomMargin(&printer), 0);
+    EXPECT_EQ(settings.GetLeftMargin(&printer), 16);
+    EXPECT_EQ(settings.GetTopMargin(&printer), 16);
+    EXPECT_EQ(settings.GetRightMargin(&printer), 16);
+    EXPECT_EQ(settings.GetBottomMargin(&printer), 16);
 }
 
 TEST_F(KnownPrinter, CustomMarginsAreDevicePixelsAndNeverInsideTheBorder) {
