@@ -79,7 +79,7 @@ TEST_F(AutoTool, QueryWithSubtotalsMatchesTheDatabase) {
                   &output),
               0)
         << output.constData();
-    EXPECT_TRUE(output.contains(" pages, 1 bars, ")) << output.constData();
+    EXPECT_TRUE(output.startsWith("1 page, 1 bar, ")) << output.constData();
     const QStringList texts = textsOfFile(pgx);
     // One subtotal per customer, each the sum the database computes.
     const QStringList sums = sql(QStringLiteral(

@@ -37,7 +37,7 @@ TEST(RenderCommand, WritesPicturesPreparedReportsAndPdf) {
                                common + QStringList{dir.filePath(QStringLiteral("png"))}, &output),
               0)
         << output.toStdString();
-    EXPECT_TRUE(output.contains(" 1 pages, 1 bar, ")) << output.toStdString();
+    EXPECT_TRUE(output.contains(" 1 page, 1 bar, ")) << output.toStdString();
     EXPECT_EQ(QDir(dir.filePath(QStringLiteral("png"))).entryList(QDir::Files),
               QStringList{"page_001_0.png"});
 

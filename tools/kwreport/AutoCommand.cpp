@@ -327,7 +327,9 @@ int runAuto(const QStringList& args, QTextStream& out, QTextStream& err) {
             return ExitFailure;
         }
         writeOutput(*report, o.output);
-        out << report->GetPageCount() << " pages, " << report->GetBarCount() << " bars, "
+        const int pages = report->GetPageCount(), bars = report->GetBarCount();
+        out << pages << (pages == 1 ? " page, " : " pages, ") << bars
+            << (bars == 1 ? " bar, " : " bars, ")
             << QString::number(double(timer.elapsed()) / 1000.0, 'f', 2)
             << " s: " << QFileInfo(o.output).absoluteFilePath() << "\n";
     } catch (const UsageError& e) {

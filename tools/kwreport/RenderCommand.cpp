@@ -174,8 +174,9 @@ int runRender(const QStringList& args, QTextStream& out, QTextStream& err) {
                     throw EFCreateError(QStringLiteral("Cannot create file \"%1\".").arg(name));
             }
         }
-        out << o.output << ": " << report->GetPageCount() << " pages, " << report->GetBarCount()
-            << (report->GetBarCount() == 1 ? " bar, " : " bars, ") << timer.elapsed() << " ms\n";
+        const int pages = report->GetPageCount(), bars = report->GetBarCount();
+        out << o.output << ": " << pages << (pages == 1 ? " page, " : " pages, ") << bars
+            << (bars == 1 ? " bar, " : " bars, ") << timer.elapsed() << " ms\n";
         return ExitOk;
     } catch (const Exception& e) {
         err << "kwreport render: " << e.Message() << "\n";
