@@ -120,6 +120,20 @@ TEST(PageImage, TextUnderAnExtremeScaleIsDrawnWithoutCrashing) {
             EmfPlayer::Play(picture, &painter, target);
         }
     }
+    // The same text by characters in a font turned by the lowest escapement there is.
+    std::vector<std::int32_t> turned = font;
+    turned[3] = Min;
+    std::vector<std::int32_t> characters = text;
+    characters[11] = 0;
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        EXPECT_TRUE(EmfPlayer::Play(pictureOf({{EMR_EXTCREATEFONTINDIRECTW, turned},
+                                               {EMR_SELECTOBJECT, {1}},
+                                               {EMR_EXTTEXTOUTW, characters}}),
+                                    &painter, QRectF(0, 0, 48, 64)));
+    }
+
     QPainter painter(&image);
     image.fill(Qt::white);
     ASSERT_TRUE(EmfPlayer::Play(emf, &painter, QRectF(0, 0, 48, 64)));

@@ -414,7 +414,7 @@ void GdiPainter::extTextOut(QPoint reference, std::uint32_t options, const QRect
         m_painter->setClipRect(rect->normalized(), Qt::IntersectClip);
     if (m_state.font.escapement != 0) {
         m_painter->translate(p);
-        m_painter->rotate(-m_state.font.escapement / 10.0);
+        m_painter->rotate(-(double(m_state.font.escapement) / 10.0));
         m_painter->translate(-p);
     }
     if (m_state.bkMode == OPAQUE)
