@@ -65,12 +65,24 @@ struct FontCache {
 
 const FontMetrics& FontMetrics::of(const LogFont& font) {
     static FontCache cache;
+    // Pages draw run after run in one font: the font asked for last is answered without
+    // building its key. Entries live as long as the cache, so the pointer stays valid.
+    static LogFont lastFont;
+    static const FontMetrics* last = nullptr;
+    if (last && font == lastFont)
+        return *last;
     const QString key = cacheKey(font);
     auto it = cache.fonts.constFind(key);
-    if (it != cache.fonts.constEnd())
-        return **it;
-    auto* metrics = new FontMetrics(font);
-    cache.fonts.insert(key, metrics);
+    const FontMetrics* metrics = nullptr;
+    if (it != cache.fonts.constEnd()) {
+        metrics = *it;
+    } else {
+        auto* made = new FontMetrics(font);
+        cache.fonts.insert(key, made);
+        metrics = made;
+    }
+    lastFont = font;
+    last = metrics;
     return *metrics;
 }
 

@@ -409,10 +409,19 @@ void GdiPainter::extTextOut(QPoint reference, std::uint32_t options, const QRect
             m_state.position.setX(int(p.x() + width));
     }
 
-    m_painter->save();
-    if (rect && (options & ETO_CLIPPED))
+    // Most texts lie inside their clipping box and are not turned: those change only the pen
+    // and the font, which every other drawing sets for itself, so the painter's state is
+    // saved (a costly step on the PDF device) only for a clip that cuts or a turn.
+    const QRectF textBox(x0, baseline - fm.ascent(), double(width), fm.height());
+    const bool turned = m_state.font.escapement != 0;
+    const bool clip = rect && (options & ETO_CLIPPED) &&
+                      (turned || !QRectF(rect->normalized()).contains(textBox));
+    const bool saved = clip || turned;
+    if (saved)
+        m_painter->save();
+    if (clip)
         m_painter->setClipRect(rect->normalized(), Qt::IntersectClip);
-    if (m_state.font.escapement != 0) {
+    if (turned) {
         m_painter->translate(p);
         m_painter->rotate(-(double(m_state.font.escapement) / 10.0));
         m_painter->translate(-p);
@@ -437,7 +446,8 @@ void GdiPainter::extTextOut(QPoint reference, std::uint32_t options, const QRect
             }
             m_painter->fillPath(outlines, colorOf(m_state.textColor));
         }
-        m_painter->restore();
+        if (saved)
+            m_painter->restore();
         return;
     }
 
@@ -484,7 +494,8 @@ void GdiPainter::extTextOut(QPoint reference, std::uint32_t options, const QRect
             i += n - 1;
         }
     }
-    m_painter->restore();
+    if (saved)
+        m_painter->restore();
 }
 
 void GdiPainter::stretchImage(const QRect& dest, const QImage& image, const QRect& source,
