@@ -1,5 +1,6 @@
 #include "auto/KwRADeci.h"
 
+#include "platform/classes/ComponentReference.h"
 #include "platform/controls/DecisionGrid.h"
 
 namespace kw {
@@ -9,13 +10,7 @@ TKwPrintDecisionGrid::TKwPrintDecisionGrid(TComponent* AOwner) : TKwPrintCustomG
 TKwPrintDecisionGrid::~TKwPrintDecisionGrid() = default;
 
 void TKwPrintDecisionGrid::SetDecisionGrid(TDecisionGrid* Value) {
-    if (m_grid == Value)
-        return;
-    if (m_grid)
-        m_grid->RemoveFreeNotification(this);
-    m_grid = Value;
-    if (m_grid)
-        m_grid->FreeNotification(this);
+    ReplaceReference(this, m_grid, Value);
 }
 
 void TKwPrintDecisionGrid::Notification(TComponent* AComponent, TOperation Operation) {

@@ -1,5 +1,6 @@
 #include "auto/KwRALV.h"
 
+#include "platform/classes/ComponentReference.h"
 #include "platform/controls/ListView.h"
 
 namespace kw {
@@ -9,13 +10,7 @@ TKwPrintListView::TKwPrintListView(TComponent* AOwner) : TKwPrintCustomGrid(AOwn
 TKwPrintListView::~TKwPrintListView() = default;
 
 void TKwPrintListView::SetListView(TListView* Value) {
-    if (m_listView == Value)
-        return;
-    if (m_listView)
-        m_listView->RemoveFreeNotification(this);
-    m_listView = Value;
-    if (m_listView)
-        m_listView->FreeNotification(this);
+    ReplaceReference(this, m_listView, Value);
 }
 
 void TKwPrintListView::Notification(TComponent* AComponent, TOperation Operation) {

@@ -2,6 +2,7 @@
 
 #include "expr/DataSetUtils.h"
 #include "expr/ExprEval.h"
+#include "platform/classes/ComponentReference.h"
 #include "platform/controls/DBGrid.h"
 #include "platform/controls/StringGrid.h"
 #include "platform/core/DateTimeFormat.h"
@@ -723,13 +724,7 @@ void TKwPrintData::SetDBGrid(TCustomControl* Value) {
 }
 
 void TKwPrintData::SetDataSet(TDataSet* Value) {
-    if (m_dataSet == Value)
-        return;
-    if (m_dataSet)
-        m_dataSet->RemoveFreeNotification(this);
-    m_dataSet = Value;
-    if (m_dataSet)
-        m_dataSet->FreeNotification(this);
+    ReplaceReference(this, m_dataSet, Value);
 }
 
 void TKwPrintData::Notification(TComponent* AComponent, TOperation Operation) {
@@ -1541,13 +1536,7 @@ TKwPrintStringGrid::TKwPrintStringGrid(TComponent* AOwner) : TKwPrintCustomGrid(
 TKwPrintStringGrid::~TKwPrintStringGrid() = default;
 
 void TKwPrintStringGrid::SetStringGrid(TStringGrid* Value) {
-    if (m_grid == Value)
-        return;
-    if (m_grid)
-        m_grid->RemoveFreeNotification(this);
-    m_grid = Value;
-    if (m_grid)
-        m_grid->FreeNotification(this);
+    ReplaceReference(this, m_grid, Value);
 }
 
 void TKwPrintStringGrid::Notification(TComponent* AComponent, TOperation Operation) {
