@@ -11,6 +11,7 @@
 #include <cmath>
 #include <optional>
 #include <set>
+#include <vector>
 
 namespace kw {
 
@@ -82,33 +83,58 @@ QString formatCharacters(const QString& value, const MacroReader& m) {
     return result;
 }
 
-QString formatNumber(const QString& value, const MacroReader& m) {
-    FormatSettings& settings = formatSettings();
+// What a display format asks of a number, read from its macros once.
+struct NumberMacros {
+    QString pattern;
+    std::optional<QChar> decimalSeparator;  // @NS
+    std::optional<QChar> thousandSeparator; // @NT
+    std::optional<QString> roundingStep;    // @NR, as written
+    bool blankIfZero = false;               // @NB
+    bool currency = false;                  // @CT
+    std::optional<QString> currencySymbol;  // @CS
+    std::optional<int> currencyPosition;    // @CP, when readable
+};
+
+NumberMacros readNumberMacros(const MacroReader& m) {
+    NumberMacros macros;
     int decimals = 2;
     if (const auto v = m.value(QLatin1String("@ND"))) {
         std::int32_t n = 0;
         if (TryStrToInt(*v, n))
             decimals = qBound(0, n, 18);
     }
-    if (const auto c = m.firstChar(QLatin1String("@NS")))
-        settings.DecimalSeparator = *c;
-
-    QString pattern = QStringLiteral("0.") + QString(decimals, QLatin1Char('0'));
-    if (const auto c = m.firstChar(QLatin1String("@NT"))) {
-        settings.ThousandSeparator = *c;
-        pattern.prepend(QLatin1String(",0"));
-    }
+    macros.decimalSeparator = m.firstChar(QLatin1String("@NS"));
+    macros.pattern = QStringLiteral("0.") + QString(decimals, QLatin1Char('0'));
+    macros.thousandSeparator = m.firstChar(QLatin1String("@NT"));
+    if (macros.thousandSeparator)
+        macros.pattern.prepend(QLatin1String(",0"));
     if (m.has(QLatin1String("NS ")))
-        pattern += QLatin1String("E+0");
+        macros.pattern += QLatin1String("E+0");
+    macros.roundingStep = m.value(QLatin1String("@NR"));
+    macros.blankIfZero = m.has(QLatin1String("@NB "));
+    macros.currency = m.has(QLatin1String("@CT "));
+    macros.currencySymbol = m.value(QLatin1String("@CS"));
+    std::int32_t position = 0;
+    if (const auto v = m.value(QLatin1String("@CP")); v && TryStrToInt(*v, position))
+        macros.currencyPosition = position;
+    return macros;
+}
+
+// The separators the macros set stand in for the user's; the others are the user's.
+QString formatNumber(const QString& value, const NumberMacros& macros) {
+    const FormatSettings& settings = formatSettings();
+    const QChar decimalSeparator = macros.decimalSeparator.value_or(settings.DecimalSeparator);
+    const QChar thousandSeparator =
+        macros.thousandSeparator.value_or(settings.ThousandSeparator);
 
     double number = 0;
-    if (!TryStrToFloat(value, number))
+    if (!TryStrToFloat(value, number, decimalSeparator))
         return value;
-    if (const auto v = m.value(QLatin1String("@NR"))) {
-        QString stepText = *v;
-        stepText.replace(QLatin1Char('.'), settings.DecimalSeparator);
+    if (macros.roundingStep) {
+        QString stepText = *macros.roundingStep;
+        stepText.replace(QLatin1Char('.'), decimalSeparator);
         double step = 1;
-        if (!TryStrToFloat(stepText, step))
+        if (!TryStrToFloat(stepText, step, decimalSeparator))
             step = 1;
         const double quotient = number / step;
         const double n = roundHalfEven(quotient);
@@ -116,13 +142,14 @@ QString formatNumber(const QString& value, const MacroReader& m) {
             return value;
         number = n * step;
     }
-    if (number == 0 && m.has(QLatin1String("@NB ")))
+    if (number == 0 && macros.blankIfZero)
         return QString();
 
-    QString result = FormatFloat(pattern, number);
-    if (m.has(QLatin1String("@CT "))) {
-        const QString symbol = m.value(QLatin1String("@CS")).value_or(settings.CurrencyString);
-        switch (m.number(QLatin1String("@CP"), settings.CurrencyFormat)) {
+    QString result = FormatFloat(macros.pattern, number, decimalSeparator, thousandSeparator);
+    if (macros.currency) {
+        const QString& symbol =
+            macros.currencySymbol ? *macros.currencySymbol : settings.CurrencyString;
+        switch (macros.currencyPosition.value_or(settings.CurrencyFormat)) {
         case 0:
             result = symbol + result;
             break;
@@ -234,20 +261,61 @@ QString formatDateTime(const QString& value, const MacroReader& m) {
     return FormatDateTime(pattern, number);
 }
 
+// A display format read once: the kind of formatting it asks for and, for numbers, the
+// macros. A report formats every value of an element with the same format.
+struct ReadFormat {
+    enum Kind { Characters, Number, DateTime, None };
+    QString format;
+    Kind kind = None;
+    NumberMacros number;
+};
+
+const ReadFormat& readFormat(const QString& format) {
+    constexpr std::size_t Kept = 8;
+    thread_local std::vector<ReadFormat> kept;
+    thread_local std::size_t next = 0;
+    for (const ReadFormat& read : kept)
+        if (read.format == format)
+            return read;
+    ReadFormat read;
+    read.format = format;
+    const MacroReader m(format);
+    if (m.has(QLatin1String("@C ")))
+        read.kind = ReadFormat::Characters;
+    else if (m.has(QLatin1String("@N "))) {
+        read.kind = ReadFormat::Number;
+        read.number = readNumberMacros(m);
+    } else if (m.has(QLatin1String("@D ")) || m.has(QLatin1String("@T ")))
+        read.kind = ReadFormat::DateTime;
+    if (kept.size() < Kept) {
+        kept.push_back(std::move(read));
+        return kept.back();
+    }
+    ReadFormat& slot = kept[next];
+    next = (next + 1) % Kept;
+    slot = std::move(read);
+    return slot;
+}
+
 } // namespace
 
 QString FormatByMacros(const QString& value, const QString& format) {
-    // Everything the macros change comes back when this returns, also on failure.
-    FormatSettingsGuard guard;
-    formatSettings().CurrencyDecimals = 2;
-    const MacroReader m(format);
+    const ReadFormat& read = readFormat(format);
     try {
-        if (m.has(QLatin1String("@C ")))
-            return formatCharacters(value, m);
-        if (m.has(QLatin1String("@N ")))
-            return formatNumber(value, m);
-        if (m.has(QLatin1String("@D ")) || m.has(QLatin1String("@T ")))
-            return formatDateTime(value, m);
+        switch (read.kind) {
+        case ReadFormat::Characters:
+            return formatCharacters(value, MacroReader(format));
+        case ReadFormat::Number:
+            return formatNumber(value, read.number);
+        case ReadFormat::DateTime: {
+            // Everything the macros change comes back when this returns, also on failure.
+            FormatSettingsGuard guard;
+            formatSettings().CurrencyDecimals = 2;
+            return formatDateTime(value, MacroReader(format));
+        }
+        case ReadFormat::None:
+            break;
+        }
     } catch (const Exception&) {
         return value;
     }

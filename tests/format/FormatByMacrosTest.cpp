@@ -99,8 +99,46 @@ TEST_F(FormatByMacrosTest, NumberFormats) {
         {"", "@N @ND2 ", ""},
         {"1234,5", "@N @ND2 @NS. ", "1234,5"},
         {"1,234.5", "@N @ND2 ", "1,234.5"},
+        // From 1E18 the general format is used, with the separator the macros chose.
+        {"2E18", "@N @ND2 @NS, @NT. ", "2E18"},
+        {"2500000000000000000", "@N @ND2 ", "2.5E18"},
+        {"2500000000000000000", "@N @ND2 @NS, @NT. ", "2,5E18"},
     };
     check(cases);
+}
+
+// The macros of a format are read once and kept; the user's settings are read on every
+// call, and formats read in turn do not mix.
+TEST_F(FormatByMacrosTest, KeptFormatsReadTheCurrentSettings) {
+    const MacroCase english[] = {
+        {"1234.5", "@N @ND2 ", "1234.50"},
+        {"12.5", "@N @CT ", "$12.50"},
+        {"1234.5", "@N @ND1 ", "1234.5"},
+    };
+    check(english);
+    formatSettings().DecimalSeparator = QLatin1Char(',');
+    formatSettings().ThousandSeparator = QLatin1Char('.');
+    formatSettings().CurrencyString = QStringLiteral("kr");
+    formatSettings().CurrencyFormat = 3;
+    const MacroCase other[] = {
+        {"1234,5", "@N @ND2 ", "1234,50"},
+        {"1234,5", "@N @ND2 @NT, ", "1,234,50"},
+        {"12,5", "@N @CT ", "12,50 kr"},
+        {"1234.5", "@N @ND1 ", "1234.5"}, // no number with "," as separator
+        {"1234,5", "@N @ND1 ", "1234,5"},
+    };
+    check(other);
+    // More formats than are kept, in turn.
+    for (int round = 0; round < 2; ++round)
+        for (int decimals = 0; decimals < 12; ++decimals) {
+            const QString format = QStringLiteral("@N @ND%1 @NS. ").arg(decimals);
+            const QString expected =
+                decimals == 0 ? QStringLiteral("2") : QStringLiteral("1.") +
+                                                          QString(decimals - 1, QLatin1Char('5')) +
+                                                          QLatin1Char('6');
+            EXPECT_EQ(FormatByMacros(QStringLiteral("1.5555555555555"), format), expected)
+                << format.toStdString();
+        }
 }
 
 TEST_F(FormatByMacrosTest, ZeroAndBlankIfZero) {

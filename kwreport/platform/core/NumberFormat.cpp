@@ -4,9 +4,11 @@
 #include "FormatSettings.h"
 #include "Variant.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kw {
@@ -143,20 +145,47 @@ SectionLayout scanSection(const QString& s) {
     return layout;
 }
 
-QString applySection(const QString& s, const SectionLayout& layout, const QString& intDigits,
-                     const QString& fraction, int exponent, bool minus) {
-    const FormatSettings& settings = formatSettings();
+struct CompiledPattern {
+    QString pattern;
+    std::vector<QString> sections;
+    std::vector<SectionLayout> layouts; // one per section
+};
+
+CompiledPattern compilePattern(const QString& pattern) {
+    CompiledPattern compiled;
+    compiled.pattern = pattern;
+    compiled.sections = splitSections(pattern);
+    for (const QString& section : compiled.sections)
+        compiled.layouts.push_back(scanSection(section));
+    return compiled;
+}
+
+// The general format with this decimal separator in place of the user's.
+QString formatGeneralWith(double value, QChar decimalSeparator) {
+    QChar& separator = formatSettings().DecimalSeparator;
+    const QChar saved = separator;
+    separator = decimalSeparator;
+    QString text = formatGeneral(value);
+    separator = saved;
+    return text;
+}
+
+QString applySection(const QString& s, const SectionLayout& layout, std::string_view intDigits,
+                     std::string_view fraction, int exponent, bool minus, QChar decimalSeparator,
+                     QChar thousandSeparator) {
     QString out;
+    out.reserve(s.size() + qsizetype(intDigits.size() + intDigits.size() / 3 + fraction.size()) +
+                8);
     if (minus)
         out += QLatin1Char('-');
     const int L = int(intDigits.size());
     const int P = layout.integerPlaceholders;
     auto emitInteger = [&](int from, int to) {
         for (int j = qMax(from, 0); j <= to && j < L; ++j) {
-            out += intDigits.at(j);
+            out += QLatin1Char(intDigits[std::size_t(j)]);
             const int remaining = L - 1 - j;
             if (layout.thousands && remaining > 0 && remaining % 3 == 0)
-                out += settings.ThousandSeparator;
+                out += thousandSeparator;
         }
     };
     int intIndex = 0;
@@ -172,8 +201,8 @@ QString applySection(const QString& s, const SectionLayout& layout, const QStrin
             i = end;
         } else if (c == QLatin1Char('0') || c == QLatin1Char('#')) {
             if (afterPoint) {
-                if (decIndex < fraction.size())
-                    out += fraction.at(decIndex);
+                if (std::size_t(decIndex) < fraction.size())
+                    out += QLatin1Char(fraction[std::size_t(decIndex)]);
                 ++decIndex;
             } else {
                 const int shift = L - P;
@@ -184,8 +213,8 @@ QString applySection(const QString& s, const SectionLayout& layout, const QStrin
             afterPoint = true;
             if (P == 0)
                 emitInteger(0, L - 1);
-            if (!fraction.isEmpty())
-                out += settings.DecimalSeparator;
+            if (!fraction.empty())
+                out += decimalSeparator;
         } else if (c == QLatin1Char(',')) {
             // Only switches grouping on.
         } else if (isExponentAt(s, i)) {
@@ -326,26 +355,40 @@ QString FloatToStr(double value) {
 }
 
 QString FormatFloat(const QString& pattern, double value) {
+    const FormatSettings& settings = formatSettings();
+    return FormatFloat(pattern, value, settings.DecimalSeparator, settings.ThousandSeparator);
+}
+
+QString FormatFloat(const QString& pattern, double value, QChar decimalSeparator,
+                    QChar thousandSeparator) {
     if (pattern.isEmpty() || !std::isfinite(value))
-        return formatGeneral(value);
-    const std::vector<QString> sections = splitSections(pattern);
-    auto sectionText = [&](std::size_t index) -> const QString& {
-        return index < sections.size() && !sections[index].isEmpty() ? sections[index]
-                                                                     : sections[0];
+        return formatGeneralWith(value, decimalSeparator);
+    // A report formats every value of a column with one pattern: its sections and their
+    // layouts are worked out once.
+    thread_local CompiledPattern compiled;
+    if (compiled.pattern.isNull() || compiled.pattern != pattern)
+        compiled = compilePattern(pattern);
+    const std::vector<QString>& sections = compiled.sections;
+    auto sectionIndex = [&](std::size_t index) {
+        return index < sections.size() && !sections[index].isEmpty() ? index : 0;
     };
     std::size_t index = value > 0 ? 0 : (value < 0 ? 1 : 2);
     const bool hasZeroSection = sections.size() >= 3 && !sections[2].isEmpty();
 
+    // Kept between calls for their capacity.
+    thread_local std::string digits;
+    thread_local std::string intDigits;
+    thread_local std::string fraction;
     for (int pass = 0; pass < 2; ++pass) {
-        const QString& section = sectionText(index);
-        const bool ownSection = index < sections.size() && !sections[index].isEmpty();
-        const SectionLayout layout = scanSection(section);
+        const std::size_t own = sectionIndex(index);
+        const QString& section = sections[own];
+        const bool ownSection = own == index;
+        const SectionLayout& layout = compiled.layouts[own];
 
-        std::string digits;
         int exponent = 0;
         decimalDigits(value, digits, exponent);
-        QString intDigits;
-        QString fraction;
+        intDigits.clear();
+        fraction.clear();
         int shownExponent = 0;
         if (layout.scientific) {
             const int precision =
@@ -355,46 +398,46 @@ QString FormatFloat(const QString& pattern, double value) {
             shownExponent = zero ? 0 : exponent - layout.integerPlaceholders;
             std::string all = zero ? std::string() : digits;
             all.resize(std::size_t(precision), '0');
-            intDigits = QString::fromLatin1(all.data(), layout.integerPlaceholders);
+            const std::size_t integerPart =
+                std::min(std::size_t(layout.integerPlaceholders), all.size());
             if (zero)
-                intDigits = QString(layout.minIntegerDigits, QLatin1Char('0'));
-            fraction = QString::fromLatin1(all.data() + layout.integerPlaceholders,
-                                           qsizetype(all.size()) - layout.integerPlaceholders);
+                intDigits.assign(std::size_t(layout.minIntegerDigits), '0');
+            else
+                intDigits.assign(all.data(), integerPart);
+            fraction.assign(all.data() + integerPart, all.size() - integerPart);
         } else {
             if (std::fabs(value) >= 1e18)
-                return formatGeneral(value);
+                return formatGeneralWith(value, decimalSeparator);
             roundDigits(digits, exponent, exponent + layout.decimalPlaceholders);
             if (!allZero(digits)) {
-                std::string integer;
                 if (exponent > 0) {
-                    integer =
-                        digits.substr(0, std::size_t(qMin<int>(exponent, int(digits.size()))));
-                    integer.resize(std::size_t(exponent), '0');
+                    intDigits.assign(digits, 0,
+                                     std::size_t(qMin<int>(exponent, int(digits.size()))));
+                    intDigits.resize(std::size_t(exponent), '0');
                 }
-                std::string frac;
                 for (int k = 0; k < layout.decimalPlaceholders; ++k) {
                     const int pos = exponent + k;
-                    frac += pos >= 0 && pos < int(digits.size()) ? digits[std::size_t(pos)] : '0';
+                    fraction +=
+                        pos >= 0 && pos < int(digits.size()) ? digits[std::size_t(pos)] : '0';
                 }
-                intDigits = QString::fromLatin1(integer.data(), qsizetype(integer.size()));
-                fraction = QString::fromLatin1(frac.data(), qsizetype(frac.size()));
             } else {
-                fraction = QString(layout.decimalPlaceholders, QLatin1Char('0'));
+                fraction.assign(std::size_t(layout.decimalPlaceholders), '0');
             }
-            if (intDigits.size() < layout.minIntegerDigits)
-                intDigits = intDigits.rightJustified(layout.minIntegerDigits, QLatin1Char('0'));
+            if (int(intDigits.size()) < layout.minIntegerDigits)
+                intDigits.insert(0, std::size_t(layout.minIntegerDigits) - intDigits.size(), '0');
         }
-        while (fraction.size() > layout.minDecimalDigits && fraction.endsWith(QLatin1Char('0')))
-            fraction.chop(1);
+        while (int(fraction.size()) > layout.minDecimalDigits && !fraction.empty() &&
+               fraction.back() == '0')
+            fraction.pop_back();
 
-        const bool roundedToZero =
-            allZero(intDigits.toStdString()) && allZero(fraction.toStdString());
+        const bool roundedToZero = allZero(intDigits) && allZero(fraction);
         if (pass == 0 && roundedToZero && index != 2 && hasZeroSection) {
             index = 2;
             continue;
         }
         const bool minus = value < 0 && !ownSection && !roundedToZero;
-        return applySection(section, layout, intDigits, fraction, shownExponent, minus);
+        return applySection(section, layout, intDigits, fraction, shownExponent, minus,
+                            decimalSeparator, thousandSeparator);
     }
     return {};
 }

@@ -35,5 +35,8 @@ QString FloatToStr(double value);
 // a "-" in front. Values are rounded half away from zero on their 18-digit decimal form.
 // An empty pattern, and values of 1E18 or more without exponent, use the general format.
 QString FormatFloat(const QString& pattern, double value);
+// As FormatFloat, with these separators in place of the user's.
+QString FormatFloat(const QString& pattern, double value, QChar decimalSeparator,
+                    QChar thousandSeparator);
 
 } // namespace kw
