@@ -195,18 +195,52 @@ std::uint64_t TPageList::placeKey(int PageIndex, int BarIndex) {
 
 void TPageList::Add(std::unique_ptr<TPageInfo> Page) {
     m_places.try_emplace(placeKey(Page->PageIndex, Page->BarIndex), Page.get());
+    notePlace(Page.get());
     m_items.push_back(std::move(Page));
 }
 
 void TPageList::Clear() {
     m_places.clear();
     m_items.clear();
+    m_highestPage = -1;
+    m_highestBar = -1;
+    m_highestPageRecord = nullptr;
+    m_highestBarRecord = nullptr;
+}
+
+void TPageList::notePlace(const TPageInfo* Page) const {
+    if (Page->PageIndex > m_highestPage) {
+        m_highestPage = Page->PageIndex;
+        m_highestPageRecord = Page;
+    }
+    if (Page->BarIndex > m_highestBar) {
+        m_highestBar = Page->BarIndex;
+        m_highestBarRecord = Page;
+    }
 }
 
 void TPageList::rebuildPlaces() const {
     m_places.clear();
-    for (const auto& page : m_items)
+    m_highestPage = -1;
+    m_highestBar = -1;
+    m_highestPageRecord = nullptr;
+    m_highestBarRecord = nullptr;
+    for (const auto& page : m_items) {
         m_places.try_emplace(placeKey(page->PageIndex, page->BarIndex), page.get());
+        notePlace(page.get());
+    }
+}
+
+int TPageList::HighestPageIndex() const {
+    if (m_highestPageRecord && m_highestPageRecord->PageIndex != m_highestPage)
+        rebuildPlaces();
+    return m_highestPage;
+}
+
+int TPageList::HighestBarIndex() const {
+    if (m_highestBarRecord && m_highestBarRecord->BarIndex != m_highestBar)
+        rebuildPlaces();
+    return m_highestBar;
 }
 
 TPageInfo* TPageList::Find(int PageIndex, int BarIndex) const {
@@ -372,19 +406,13 @@ void TKwPrintBaseComponent::ClearPages() {
 }
 
 int TKwPrintBaseComponent::storeBarCount() const {
-    int highest = -1;
-    for (const auto& page : m_pages)
-        highest = std::max(highest, page->BarIndex);
-    return highest + 1;
+    return m_pages.HighestBarIndex() + 1;
 }
 
 int TKwPrintBaseComponent::storePageCount() const {
     if (storeBarCount() == 0)
         return m_pages.Count() + 1;
-    int highest = -1;
-    for (const auto& page : m_pages)
-        highest = std::max(highest, page->PageIndex);
-    return highest + 1;
+    return m_pages.HighestPageIndex() + 1;
 }
 
 int TKwPrintBaseComponent::GetBarCount() const {

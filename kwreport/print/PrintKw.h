@@ -107,16 +107,27 @@ public:
     void Clear();
     // The first record at that place, nullptr when none is there.
     TPageInfo* Find(int PageIndex, int BarIndex) const;
+    // The highest page and bar index of the records, -1 when there are none. Kept as
+    // records are added; a record found moved (by Find, or the record that held the highest
+    // index no longer holding it) makes the list read every record again.
+    int HighestPageIndex() const;
+    int HighestBarIndex() const;
 
     auto begin() const { return m_items.begin(); }
     auto end() const { return m_items.end(); }
 
 private:
     static std::uint64_t placeKey(int PageIndex, int BarIndex);
-    void rebuildPlaces() const;
+    void notePlace(const TPageInfo* Page) const;
+    void rebuildPlaces() const; // and the highest indices
     std::vector<std::unique_ptr<TPageInfo>> m_items;
     // The first record of each place, as the records stood when added.
     mutable std::unordered_map<std::uint64_t, TPageInfo*> m_places;
+    // The highest indices and the first records that reached them.
+    mutable int m_highestPage = -1;
+    mutable int m_highestBar = -1;
+    mutable const TPageInfo* m_highestPageRecord = nullptr;
+    mutable const TPageInfo* m_highestBarRecord = nullptr;
 };
 
 // A print job without the setup dialog: printer, copies, collation and pages.
