@@ -461,21 +461,12 @@ bool resultNumber(const Variant& value, bool hasDisplayFormat, double& number) {
     }
 }
 
-} // namespace
-
-Variant EvaluateNode(const TExprNode* node, const TDataSetList& dataSets) {
-    if (!node)
-        return Variant::null();
-    return NodeEvaluator(dataSets).evaluate(node);
-}
-
-Variant EvaluateExpression(const TDataSetList& DataSets, const QString& Expression,
-                           const QString& DisplayFormat, TCalcType CalcType,
-                           const Variant& PrevValue, const Variant& CurValue,
-                           const TGetVariableEvent& VariableResolver) {
-    TExprParser parser(DataSets, Expression, VariableResolver);
+// The result of an evaluated tree, as EvaluateExpression describes it.
+Variant evaluateParsed(const TExprNode* root, const TDataSetList& DataSets,
+                       const QString& DisplayFormat, TCalcType CalcType, const Variant& PrevValue,
+                       const Variant& CurValue) {
     try {
-        const Variant value = EvaluateNode(parser.Root(), DataSets);
+        const Variant value = EvaluateNode(root, DataSets);
         const bool hasDisplayFormat = !DisplayFormat.isEmpty();
         if (CalcType == ctNothing)
             return Variant::fromText(resultText(value, hasDisplayFormat));
@@ -510,6 +501,126 @@ Variant EvaluateExpression(const TDataSetList& DataSets, const QString& Expressi
     } catch (const std::exception&) {
         return CurValue;
     }
+}
+
+} // namespace
+
+Variant EvaluateNode(const TExprNode* node, const TDataSetList& dataSets) {
+    if (!node)
+        return Variant::null();
+    return NodeEvaluator(dataSets).evaluate(node);
+}
+
+Variant EvaluateExpression(const TDataSetList& DataSets, const QString& Expression,
+                           const QString& DisplayFormat, TCalcType CalcType,
+                           const Variant& PrevValue, const Variant& CurValue,
+                           const TGetVariableEvent& VariableResolver) {
+    TExprParser parser(DataSets, Expression, VariableResolver);
+    return evaluateParsed(parser.Root(), DataSets, DisplayFormat, CalcType, PrevValue, CurValue);
+}
+
+Variant EvaluateExpression(ExpressionCache& Cache, const TDataSetList& DataSets,
+                           const QString& Expression, const QString& DisplayFormat,
+                           TCalcType CalcType, const Variant& PrevValue, const Variant& CurValue,
+                           const TGetVariableEvent& VariableResolver) {
+    const TExprNode* root = Cache.Parse(DataSets, Expression, VariableResolver);
+    return evaluateParsed(root, DataSets, DisplayFormat, CalcType, PrevValue, CurValue);
+}
+
+// ---------------------------------------------------------------------------------------
+// ExpressionCache
+
+ExpressionCache::ExpressionCache() = default;
+ExpressionCache::~ExpressionCache() = default;
+
+void ExpressionCache::Clear() {
+    m_parser.reset();
+    m_reusable = false;
+    m_recheck = false;
+    m_text.clear();
+    m_dataSets.clear();
+    m_fields.clear();
+    m_variables.clear();
+}
+
+bool ExpressionCache::sameNames(const TDataSetList& DataSets, const QString& Text) const {
+    if (!m_reusable || m_text != Text || m_dataSets != DataSets)
+        return false;
+    // Fields may have been made anew (a data set closed and given other fields): each name
+    // must find a field the parse would have bound the same way.
+    for (const FieldName& use : m_fields) {
+        const TField* field = findExprField(DataSets, use.node->FData.textValue());
+        if (field != use.node->Field || field->DataType() != use.type ||
+            field->FieldKind() != use.kind)
+            return false;
+    }
+    return true;
+}
+
+bool ExpressionCache::refreshVariables(const TDataSetList& DataSets,
+                                       const TGetVariableEvent& VariableResolver) {
+    for (VariableName& variable : m_variables) {
+        // A field of the name would now be found before the variable.
+        if (!VariableResolver || findExprField(DataSets, variable.node->Variable))
+            return false;
+        bool accept = false;
+        TFieldType type = ftString;
+        Variant value;
+        VariableResolver(nullptr, variable.node->Variable, accept, type, value);
+        if (!accept || type != variable.type)
+            return false;
+        variable.node->FData = std::move(value);
+    }
+    if (m_recheck) {
+        try {
+            m_parser->FilterExpr().CheckExpression(m_parser->Root());
+        } catch (...) {
+            Clear();
+            throw;
+        }
+    }
+    return true;
+}
+
+const TExprNode* ExpressionCache::Parse(const TDataSetList& DataSets, const QString& Text,
+                                        const TGetVariableEvent& VariableResolver) {
+    if (sameNames(DataSets, Text) && refreshVariables(DataSets, VariableResolver))
+        return m_parser->Root();
+    Clear();
+    std::vector<TFieldType> variableTypes;
+    TGetVariableEvent watched;
+    if (VariableResolver)
+        watched = [&](QObject* Sender, const QString& VariableName, bool& Accept,
+                      TFieldType& VariableType, Variant& Value) {
+            VariableResolver(Sender, VariableName, Accept, VariableType, Value);
+            if (Accept)
+                variableTypes.push_back(VariableType);
+        };
+    auto parser = std::make_unique<TExprParser>(DataSets, Text, watched);
+    bool recheck = false;
+    std::vector<FieldName> fields;
+    std::vector<TExprNode*> variables; // newest first
+    for (TExprNode* node = parser->FilterExpr().Nodes(); node; node = node->NextNode) {
+        if (node->FKind == enField && node->Field)
+            fields.push_back({node, node->Field->DataType(), node->Field->FieldKind()});
+        if (node->FKind == enConst && !node->Variable.isEmpty())
+            variables.push_back(node);
+        if (node->FKind == enConst && isTemporalExprType(node->StaticType))
+            recheck = true;
+    }
+    // The tree lives here until the next call, whether it may be used again or not.
+    m_parser = std::move(parser);
+    // Each claimed name made one node, in the order of the claims.
+    if (variables.size() != variableTypes.size())
+        return m_parser->Root();
+    for (std::size_t i = 0; i < variables.size(); ++i)
+        m_variables.push_back({variables[variables.size() - 1 - i], variableTypes[i]});
+    m_reusable = true;
+    m_recheck = recheck || !m_variables.empty();
+    m_text = Text;
+    m_dataSets = DataSets;
+    m_fields = std::move(fields);
+    return m_parser->Root();
 }
 
 } // namespace kw

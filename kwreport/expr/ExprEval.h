@@ -5,6 +5,9 @@
 
 #include "ExprParser.h"
 
+#include <memory>
+#include <vector>
+
 namespace kw {
 
 // Running calculations: how a new value is folded into an item's accumulated one.
@@ -32,6 +35,55 @@ Variant EvaluateNode(const TExprNode* node, const TDataSetList& dataSets);
 Variant EvaluateExpression(const TDataSetList& DataSets, const QString& Expression,
                            const QString& DisplayFormat, TCalcType CalcType,
                            const Variant& PrevValue, const Variant& CurValue,
+                           const TGetVariableEvent& VariableResolver = {});
+
+// The parse of one expression kept between evaluations, so that an item evaluated on every
+// record reads its text once. A tree is used again only where a new parse would build the
+// same one: the text and the data-set list are the same, every name still finds the same
+// field with the same type and kind, and every variable is still claimed by the resolver
+// with the same type. Variables are asked for their values again on every evaluation and
+// the check pass runs again where it reads values that may have changed (variables, and
+// text constants checked as dates or times with the current locale settings). A parse or a
+// check that fails keeps nothing, so it fails again the next time.
+class ExpressionCache {
+public:
+    ExpressionCache();
+    ~ExpressionCache();
+    ExpressionCache(const ExpressionCache&) = delete;
+    ExpressionCache& operator=(const ExpressionCache&) = delete;
+
+    // The tree of Text, parsed now or kept from an earlier call; raises what the parser
+    // raises.
+    const TExprNode* Parse(const TDataSetList& DataSets, const QString& Text,
+                           const TGetVariableEvent& VariableResolver);
+    void Clear();
+
+private:
+    bool sameNames(const TDataSetList& DataSets, const QString& Text) const;
+    bool refreshVariables(const TDataSetList& DataSets, const TGetVariableEvent& VariableResolver);
+
+    struct FieldName {
+        const TExprNode* node;
+        TFieldType type;
+        TFieldKind kind;
+    };
+    struct VariableName {
+        TExprNode* node;
+        TFieldType type; // as the resolver gave it
+    };
+    std::unique_ptr<TExprParser> m_parser; // the last tree parsed
+    bool m_reusable = false;
+    bool m_recheck = false; // the check pass reads values that may change
+    QString m_text;
+    TDataSetList m_dataSets;
+    std::vector<FieldName> m_fields;
+    std::vector<VariableName> m_variables; // in the order the parse asked for them
+};
+
+// As above, with the parse kept in Cache between calls.
+Variant EvaluateExpression(ExpressionCache& Cache, const TDataSetList& DataSets,
+                           const QString& Expression, const QString& DisplayFormat,
+                           TCalcType CalcType, const Variant& PrevValue, const Variant& CurValue,
                            const TGetVariableEvent& VariableResolver = {});
 
 } // namespace kw

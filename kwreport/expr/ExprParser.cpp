@@ -397,6 +397,7 @@ TExprNode* TFilterExpr::NewNode(TExprNodeKind kind, KwCANOp op, Variant data, TE
         (*m_variableResolver)(nullptr, name, accept, variableType, value);
         if (accept) {
             node->FKind = enConst;
+            node->Variable = name;
             node->FData = std::move(value);
             node->StaticType = exprDataTypeOf(variableType);
             return node;

@@ -184,6 +184,8 @@ struct TExprNode {
     // The field an enField node names, found when the node was made (the same lookup the
     // evaluator would repeat within the same call).
     TField* Field = nullptr;
+    // An enConst node whose value a variable resolver gave: the variable's name.
+    QString Variable;
     ExprFunction Function = ExprFunction::None; // enFunc
     // Levels of nodes below and including this one; bounded so that evaluating a tree
     // cannot exhaust the stack.
@@ -225,6 +227,9 @@ public:
     const TDataSetList& DataSets() const { return m_dataSets; }
     // The resolver asked for names that are no fields; nullptr for none.
     void SetVariableResolver(const TGetVariableEvent* resolver) { m_variableResolver = resolver; }
+    // Every node made so far, newest first, linked by NextNode.
+    const TExprNode* Nodes() const { return m_nodes; }
+    TExprNode* Nodes() { return m_nodes; }
 
 private:
     void* allocate(std::size_t size);
@@ -281,6 +286,7 @@ public:
 
     TExprNode* Root() const { return m_root; }
     const TFilterExpr& FilterExpr() const { return m_filter; }
+    TFilterExpr& FilterExpr() { return m_filter; }
 
 private:
     void NextToken();

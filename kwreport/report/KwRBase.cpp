@@ -326,8 +326,8 @@ void TKwRExpression::SetCalculation(TKwRCalculation* Value) {
 }
 
 void TKwRExpression::CalculateValue() {
-    CurValue = EvaluateExpression(dataSets(), m_expression, m_format, m_calculation->CalcType(),
-                                  PrevValue, CurValue, resolver());
+    CurValue = EvaluateExpression(m_parsed, dataSets(), m_expression, m_format,
+                                  m_calculation->CalcType(), PrevValue, CurValue, resolver());
 }
 
 void TKwRExpression::FormatValue(const Variant& Value, QString& Text) {

@@ -4,6 +4,7 @@
 // text), the bands that hold them, the report that lays bands out onto pages, report
 // definition files and the registry of element classes.
 
+#include "expr/ExprEval.h"
 #include "platform/classes/ClassRegistry.h"
 #include "platform/core/Strings.h"
 #include "platform/core/Variant.h"
@@ -339,6 +340,7 @@ private:
     QString m_expression;
     QString m_format;
     std::unique_ptr<TKwRCalculation> m_calculation;
+    ExpressionCache m_parsed;
 };
 
 // A system value: date, time, page number, document property, ...
@@ -591,6 +593,7 @@ private:
     bool m_reprintHeader = false;
     double m_lessThan = 0;
     QString m_expression;
+    ExpressionCache m_parsed; // of the group expression
     std::vector<TKwRControl*> m_controls;
     TKwReport* m_ownerReport = nullptr; // the report whose Bands list holds this band
 };

@@ -482,8 +482,8 @@ bool TKwReport::groupBandPrints(int Index) {
         if (!isGroupFooter(outer))
             continue;
         const Variant value =
-            EvaluateExpression(m_dataSets, outer->Expression(), QString(), ctNothing,
-                               outer->PrevValue, outer->CurValue, VariableResolver());
+            EvaluateExpression(outer->m_parsed, m_dataSets, outer->Expression(), QString(),
+                               ctNothing, outer->PrevValue, outer->CurValue, VariableResolver());
         if (value.isEmpty() || outer->PrevValue.isEmpty() || !value.sameAs(outer->PrevValue))
             return true;
     }
@@ -516,8 +516,9 @@ void TKwReport::dataLoop() {
             bool prints = false;
             if (band->IsGroup()) {
                 band->CurValue =
-                    EvaluateExpression(m_dataSets, band->Expression(), QString(), ctNothing,
-                                       band->PrevValue, band->CurValue, VariableResolver());
+                    EvaluateExpression(band->m_parsed, m_dataSets, band->Expression(),
+                                       QString(), ctNothing, band->PrevValue, band->CurValue,
+                                       VariableResolver());
                 if (type == KwR::btGroupHeader) {
                     for (int k = j + 1; k < BandCount(); ++k) {
                         TKwRBand* footer = m_bands[std::size_t(k)];

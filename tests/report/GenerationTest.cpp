@@ -450,6 +450,45 @@ TEST(ReportGeneration, CancelEndsWithACompleteShorterDocument) {
     EXPECT_EQ(textsOf(*s.report).last(), QStringLiteral("Summary"));
 }
 
+// Elements keep the parse of their expressions between records; what changes between two
+// generations is seen in the next one.
+TEST(ReportGeneration, ChangesBetweenGenerationsAreSeen) {
+    ReportSetup s;
+    s.report->SetDataSet(test::numbers(s.owner.get(), 3));
+    auto* value = ReportSetup::expression(s.band(btDetail), QStringLiteral("Name"));
+    s.report->Generate();
+    EXPECT_EQ(only(textsOf(*s.report), QStringLiteral("Item ")), items(1, 3));
+
+    value->SetExpression(QStringLiteral("N * 2"));
+    s.report->Generate();
+    EXPECT_EQ(textsOf(*s.report), (QStringList{"2", "4", "6"}));
+
+    // Another data set with the field names of the first.
+    auto* other = new TMemoryDataSet(s.owner.get());
+    other->SetName(QStringLiteral("Other"));
+    other->AddField(QStringLiteral("Name"), ftString);
+    other->AddField(QStringLiteral("N"), ftInteger);
+    other->Open();
+    other->AppendRecord({Variant::fromText(QStringLiteral("x")), Variant::fromInteger(10)});
+    other->AppendRecord({Variant::fromText(QStringLiteral("y")), Variant::fromInteger(20)});
+    other->First();
+    s.report->SetDataSet(other);
+    s.report->Generate();
+    EXPECT_EQ(textsOf(*s.report), (QStringList{"20", "40"}));
+
+    // The same data set with its fields made anew, N now text.
+    other->Close();
+    other->EmptyDataSet();
+    other->ClearFields();
+    other->AddField(QStringLiteral("N"), ftString);
+    other->Open();
+    other->AppendRecord({Variant::fromText(QStringLiteral("7"))});
+    other->First();
+    value->SetExpression(QStringLiteral("N + 'a'"));
+    s.report->Generate();
+    EXPECT_EQ(textsOf(*s.report), (QStringList{"7a"}));
+}
+
 } // namespace
 } // namespace kw
 
