@@ -198,6 +198,10 @@ void TKwRLabel::FormatValue(const Variant& Value, QString& Text) {
 
 int TKwRLabel::Draw(TCanvas* Canvas, QRect& Rect, std::uint32_t Flags) {
     int result = TKwRControl::Draw(Canvas, Rect, Flags);
+    // A label that does not stretch measures as tall as it is designed: its text need not
+    // be formatted and laid out to find that.
+    if ((Flags & DT_CALCRECT) && !m_stretch)
+        return result;
     const int frameWidth = Frame()->Width();
     const bool generating = Generating();
     const Variant value = generating ? CurValue : Variant::fromText(DisplayName());
