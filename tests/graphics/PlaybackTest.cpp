@@ -151,3 +151,59 @@ TEST(Playback, RotatedTextTurnsAroundItsReferencePoint) {
     EXPECT_GT(above, 300);
     EXPECT_EQ(right, 0);
 }
+
+// Playing a whole picture draws plain texts and solid lines in runs; the record-by-record
+// player draws each at once. Runs must keep the order of the records: a box filled over a
+// text hides it, a text after a line lies over it, and a change of font, colour or pen
+// starts a new run.
+TEST(Playback, RunsOfTextsAndLinesDrawLikeRecordByRecord) {
+    const QSize size(400, 300);
+    TMetafile mf;
+    mf.SetWidth(size.width());
+    mf.SetHeight(size.height());
+    {
+        TMetafileCanvas canvas(&mf, nullptr);
+        canvas.Brush()->SetStyle(bsClear);
+        canvas.Font()->SetName(QStringLiteral("Arial"));
+        canvas.Font()->SetSize(14);
+        for (int row = 0; row < 6; ++row) {
+            const int y = 10 + row * 40;
+            canvas.Font()->SetColor(row % 2 ? clBlue : clBlack);
+            canvas.Font()->SetStyle(row == 3 ? TFontStyles{fsBold} : TFontStyles{});
+            canvas.TextOut(10, y, QStringLiteral("Row %1 Quay").arg(row));
+            canvas.TextOut(150, y, QStringLiteral("Übersee Квадрат"));
+            canvas.Pen()->SetColor(row % 3 ? clRed : clGreen);
+            canvas.Pen()->SetStyle(row == 4 ? psDash : psSolid);
+            canvas.MoveTo(5, y + 8);
+            canvas.LineTo(390, y + 8); // through the texts just drawn
+            canvas.MoveTo(140, y);
+            canvas.LineTo(140, y + 30);
+            canvas.TextOut(300, y, QStringLiteral("over"));
+            if (row == 2) {
+                canvas.Brush()->SetStyle(bsSolid);
+                canvas.Brush()->SetColor(clYellow);
+                canvas.FillRect(QRect(0, y, 120, 20)); // hides half of this row's texts
+                canvas.Brush()->SetStyle(bsClear);
+            }
+        }
+    }
+    QImage whole = white(size);
+    {
+        QPainter painter(&whole);
+        ASSERT_TRUE(EmfPlayer::Play(mf.Data(), &painter, QRectF(QPointF(0, 0), size)));
+    }
+    QImage single = white(size);
+    {
+        QPainter painter(&single);
+        EmfRecordReader reader(mf.Data());
+        ASSERT_TRUE(reader.IsValid());
+        EmfPlayer player(&painter, reader.Header(), QRectF(QPointF(0, 0), size));
+        EmfRecord record;
+        while (reader.Next(&record))
+            player.PlayRecord(record);
+    }
+    ASSERT_GT(inkPixels(whole), 5000);
+    EXPECT_EQ(whole, single);
+    // The filled box lies over the start of the third row's text.
+    EXPECT_EQ(whole.pixel(60, 95), qRgb(255, 255, 0));
+}

@@ -3,6 +3,7 @@
 #include "platform/graphics/Metafile.h"
 #include "platform/printers/Printers.h"
 
+#include <QPrinter>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -63,6 +64,16 @@ TEST_F(PdfPrinter, CapabilitiesFollowTheDeviceMode) {
     mode.Fields |= TDeviceMode::DM_PAPERWIDTH | TDeviceMode::DM_PAPERLENGTH;
     EXPECT_EQ(printer.GetDeviceCaps(PHYSICALWIDTH), 2362);
     EXPECT_EQ(printer.GetDeviceCaps(PHYSICALHEIGHT), 4724);
+
+    // A change made on the Qt printer (as the platform's setup dialog makes it) and read back
+    // into the device mode counts as well.
+    QPrinter* qt = printer.QtPrinter();
+    ASSERT_NE(qt, nullptr);
+    qt->setPageOrientation(QPageLayout::Landscape);
+    printer.ReadQtPrinter();
+    EXPECT_EQ(printer.DevMode().Orientation, TDeviceMode::DMORIENT_LANDSCAPE);
+    EXPECT_EQ(printer.GetDeviceCaps(PHYSICALWIDTH), 4724);
+    EXPECT_EQ(printer.GetDeviceCaps(PHYSICALHEIGHT), 2362);
 }
 
 TEST_F(PdfPrinter, PrintsPagesIntoAPdfFile) {

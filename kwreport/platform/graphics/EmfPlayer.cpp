@@ -63,6 +63,31 @@ QTransform xform(const EmfRecord& r, std::uint32_t o) {
                       r.f32(o + 20));
 }
 
+// Records that draw nothing and change neither the transformation nor the clip.
+bool keepsRun(std::uint32_t type) {
+    switch (type) {
+    case EMR_EXTTEXTOUTW:
+    case EMR_LINETO:
+    case EMR_MOVETOEX:
+    case EMR_SETTEXTALIGN:
+    case EMR_SETTEXTCOLOR:
+    case EMR_SETBKCOLOR:
+    case EMR_SETBKMODE:
+    case EMR_SETROP2:
+    case EMR_SETPOLYFILLMODE:
+    case EMR_SETSTRETCHBLTMODE:
+    case EMR_SELECTOBJECT:
+    case EMR_DELETEOBJECT:
+    case EMR_CREATEPEN:
+    case EMR_EXTCREATEPEN:
+    case EMR_CREATEBRUSHINDIRECT:
+    case EMR_EXTCREATEFONTINDIRECTW:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 bool EmfPlayer::Play(const QByteArray& Data, QPainter* Painter, const QRectF& Target,
@@ -74,9 +99,17 @@ bool EmfPlayer::Play(const QByteArray& Data, QPainter* Painter, const QRectF& Ta
         return false;
     }
     EmfPlayer player(Painter, reader.Header(), Target);
+    // Texts and lines go out in runs: what only sets the device's state joins a run, and
+    // anything else draws the run first.
+    GdiPainter& g = *player.m_gdi;
+    g.setBatching(true);
     EmfRecord record;
-    while (reader.Next(&record))
+    while (reader.Next(&record)) {
+        if (!keepsRun(record.Type))
+            g.flush();
         player.PlayRecord(record);
+    }
+    g.flush();
     if (!reader.ErrorString().isEmpty()) {
         if (Error)
             *Error = reader.ErrorString();

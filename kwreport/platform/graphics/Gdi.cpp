@@ -4,12 +4,14 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QLocale>
+#include <QRawFont>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <algorithm>
 
 #include <cmath>
 #include <memory>
+#include <optional>
 
 namespace kw {
 
@@ -50,6 +52,7 @@ QFont baseFont(const LogFont& f) {
 struct FontMetrics::Impl {
     QFontMetricsF metrics;
     QHash<char16_t, float> high;
+    std::optional<QRawFont> raw;
     explicit Impl(const QFont& font) : metrics(font) {}
 };
 
@@ -163,6 +166,12 @@ void FontMetrics::advances(QStringView text, std::vector<std::int32_t>* out) con
         (*out)[std::size_t(i)] = std::int32_t(rounded - previous);
         previous = rounded;
     }
+}
+
+const QRawFont& FontMetrics::rawFont() const {
+    if (!m_impl->raw)
+        m_impl->raw = QRawFont::fromFont(m_font);
+    return *m_impl->raw;
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include <vector>
 
 class QLocale;
+class QRawFont;
 
 namespace kw {
 
@@ -226,6 +227,8 @@ public:
     // Per-character integer advances whose running sums are the rounded running sums of
     // the exact advances (the dx array of a text record).
     void advances(QStringView text, std::vector<std::int32_t>* out) const;
+    // The font's face at its pixel size, for drawing glyph runs (made when first asked).
+    const QRawFont& rawFont() const;
 
 private:
     explicit FontMetrics(const LogFont& font);

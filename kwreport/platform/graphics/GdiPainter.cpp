@@ -1,5 +1,6 @@
 #include "platform/graphics/GdiPainter.h"
 
+#include <QGlyphRun>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
@@ -44,6 +45,7 @@ GdiPainter::GdiPainter(QPainter* painter, const QTransform& baseTransform)
 }
 
 GdiPainter::~GdiPainter() {
+    flush();
     while (!m_saved.empty()) {
         m_saved.pop_back();
         m_painter->restore();
@@ -240,6 +242,18 @@ void GdiPainter::lineTo(QPoint p) {
         m_state.position = p;
         return;
     }
+    if (m_batching && solidPen()) {
+        flushText();
+        if (!m_lines.lines.isEmpty() &&
+            (m_lines.pen != m_state.pen || m_lines.rop2 != m_state.rop2))
+            flushLines();
+        m_lines.pen = m_state.pen;
+        m_lines.rop2 = m_state.rop2;
+        m_lines.lines.append(QLine(m_state.position, p));
+        m_state.position = p;
+        return;
+    }
+    flush();
     m_painter->setBrush(Qt::NoBrush);
     applyPen();
     if (setRasterOp()) {
@@ -247,6 +261,115 @@ void GdiPainter::lineTo(QPoint p) {
         resetRasterOp();
     }
     m_state.position = p;
+}
+
+// Glyphs far larger on the device than any page shows, or stretched far more one way than the
+// other, are filled as outlines on a raster device: its glyph cache asks the font engine for
+// bitmaps of that shape, which fails (and crashes the raster painter) for the extreme scales
+// and widths of a damaged picture. Other devices (PDF) keep real text.
+bool GdiPainter::outlinesOnly(const FontMetrics& fm) const {
+    const QPaintEngine* engine = m_painter->paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster)
+        return false;
+    const QTransform device = m_painter->combinedTransform();
+    const int stretch = fm.qfont().stretch();
+    const double sx =
+        std::hypot(device.m11(), device.m12()) * (stretch > 0 ? stretch / 100.0 : 1.0);
+    const double sy = std::hypot(device.m21(), device.m22());
+    const double larger = std::max(sx, sy);
+    return !(larger * fm.height() <= 512.0 && larger <= 16.0 * std::min(sx, sy));
+}
+
+void GdiPainter::setBatching(bool on) {
+    if (!on)
+        flush();
+    m_batching = on;
+}
+
+void GdiPainter::flush() {
+    flushText();
+    flushLines();
+}
+
+bool GdiPainter::solidPen() const {
+    const std::uint32_t style = m_state.pen.style & PS_STYLE_MASK;
+    return style == PS_SOLID || style == PS_INSIDEFRAME;
+}
+
+void GdiPainter::flushLines() {
+    if (m_lines.lines.isEmpty())
+        return;
+    const LogPen pen = m_state.pen;
+    const std::uint32_t rop2 = m_state.rop2;
+    m_state.pen = m_lines.pen;
+    m_state.rop2 = m_lines.rop2;
+    m_painter->setBrush(Qt::NoBrush);
+    applyPen();
+    if (setRasterOp()) {
+        m_painter->drawLines(m_lines.lines.constData(), int(m_lines.lines.size()));
+        resetRasterOp();
+    }
+    m_state.pen = pen;
+    m_state.rop2 = rop2;
+    m_lines.lines.resize(0);
+}
+
+void GdiPainter::flushText() {
+    if (m_text.glyphs.isEmpty())
+        return;
+    drawGlyphs(*m_text.metrics, m_text.color, m_text.glyphs, m_text.positions);
+    m_text.glyphs.resize(0);
+    m_text.positions.resize(0);
+}
+
+// Text of the scripts written letter by letter without joining (Latin, Greek, Cyrillic), whose
+// letters all have a glyph in the font, goes out as glyphs: at the given advances, or at the
+// font's exact ones where none are given. Qt's shaper is not asked. Other text (joining and
+// combining scripts, letters taken from a fallback font, stretched fonts) is left to the
+// shaper. The glyphs and their positions are appended to the lists.
+bool GdiPainter::glyphRun(const FontMetrics& fm, QStringView text, const std::int32_t* advances,
+                          QPointF origin, QList<quint32>* glyphs, QList<QPointF>* positions) const {
+    const QFont& font = fm.qfont();
+    if (font.stretch() != 0 && font.stretch() != 100)
+        return false;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u >= 0x0590 || (u >= 0x0300 && u < 0x0370) || u == 0x00AD ||
+            (u >= 0x0483 && u < 0x048A))
+            return false;
+    }
+    const QRawFont& raw = fm.rawFont();
+    if (!raw.isValid())
+        return false;
+    const qsizetype first = glyphs->size();
+    int count = int(text.size());
+    glyphs->resize(first + count);
+    if (!raw.glyphIndexesForChars(text.data(), count, glyphs->data() + first, &count) ||
+        count != text.size() ||
+        std::find(glyphs->cbegin() + first, glyphs->cend(), 0u) != glyphs->cend()) {
+        glyphs->resize(first);
+        return false;
+    }
+    positions->reserve(first + count);
+    double x = origin.x();
+    for (int i = 0; i < count; ++i) {
+        positions->append(QPointF(x, origin.y()));
+        x += advances ? double(advances[i]) : fm.advance(text[i].unicode());
+    }
+    return true;
+}
+
+void GdiPainter::drawGlyphs(const FontMetrics& fm, std::uint32_t color,
+                            const QList<quint32>& glyphs, const QList<QPointF>& positions) {
+    const QFont& font = fm.qfont();
+    QGlyphRun run;
+    run.setRawFont(fm.rawFont());
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(positions);
+    run.setUnderline(font.underline());
+    run.setStrikeOut(font.strikeOut());
+    m_painter->setPen(colorOf(color));
+    m_painter->drawGlyphRun(QPointF(0, 0), run);
 }
 
 void GdiPainter::rectangle(const QRect& box) {
@@ -375,10 +498,14 @@ void GdiPainter::setPixel(QPoint p, std::uint32_t color) {
 void GdiPainter::extTextOut(QPoint reference, std::uint32_t options, const QRect* rect,
                             QStringView text, const std::int32_t* dx, bool glyphIndices) {
     const FontMetrics& fm = FontMetrics::of(m_state.font);
-    if (rect && (options & ETO_OPAQUE))
-        m_painter->fillRect(rect->normalized(), colorOf(m_state.bkColor));
-    if (text.isEmpty())
+    const bool fillsBox = rect && (options & ETO_OPAQUE);
+    if (text.isEmpty()) {
+        if (fillsBox) {
+            flush();
+            m_painter->fillRect(rect->normalized(), colorOf(m_state.bkColor));
+        }
         return;
+    }
 
     // Character positions: the given advances, else the font's own.
     const std::int32_t* advances = dx;
@@ -417,6 +544,29 @@ void GdiPainter::extTextOut(QPoint reference, std::uint32_t options, const QRect
     const bool clip = rect && (options & ETO_CLIPPED) &&
                       (turned || !QRectF(rect->normalized()).contains(textBox));
     const bool saved = clip || turned;
+
+    // Advances that are the font's own, rounded, are drawn at the font's exact ones.
+    bool natural = dx == nullptr;
+    if (!natural) {
+        fm.advances(text, &m_scratch);
+        natural = std::equal(m_scratch.begin(), m_scratch.end(), dx);
+    }
+    const QFont& font = fm.qfont();
+    if (m_batching && !fillsBox && !saved && m_state.bkMode != OPAQUE && !glyphIndices &&
+        !font.underline() && !font.strikeOut() && !outlinesOnly(fm)) {
+        if (m_text.metrics != &fm || m_text.color != m_state.textColor)
+            flushText();
+        flushLines();
+        if (glyphRun(fm, text, natural ? nullptr : advances, QPointF(x0, baseline), &m_text.glyphs,
+                     &m_text.positions)) {
+            m_text.metrics = &fm;
+            m_text.color = m_state.textColor;
+            return;
+        }
+    }
+    flush();
+    if (fillsBox)
+        m_painter->fillRect(rect->normalized(), colorOf(m_state.bkColor));
     if (saved)
         m_painter->save();
     if (clip)
@@ -451,19 +601,7 @@ void GdiPainter::extTextOut(QPoint reference, std::uint32_t options, const QRect
         return;
     }
 
-    // Glyphs far larger on the device than any page shows, or stretched far more one way than
-    // the other, are filled as outlines on a raster device: its glyph cache asks the font
-    // engine for bitmaps of that shape, which fails (and crashes the raster painter) for the
-    // extreme scales and widths of a damaged picture. Other devices (PDF) keep real text.
-    const QTransform device = m_painter->combinedTransform();
-    const int stretch = fm.qfont().stretch();
-    const double sx =
-        std::hypot(device.m11(), device.m12()) * (stretch > 0 ? stretch / 100.0 : 1.0);
-    const double sy = std::hypot(device.m21(), device.m22());
-    const double larger = std::max(sx, sy);
-    const bool ordinary = larger * fm.height() <= 512.0 && larger <= 16.0 * std::min(sx, sy);
-    const bool outlines = m_painter->paintEngine() &&
-                          m_painter->paintEngine()->type() == QPaintEngine::Raster && !ordinary;
+    const bool outlines = outlinesOnly(fm);
     const auto drawRun = [&](const QPointF& at, const QString& run) {
         if (!outlines) {
             m_painter->drawText(at, run);
@@ -474,12 +612,19 @@ void GdiPainter::extTextOut(QPoint reference, std::uint32_t options, const QRect
         m_painter->fillPath(path, colorOf(m_state.textColor));
     };
 
-    // The whole run at once when the advances are the font's own, else glyph by glyph.
-    bool natural = dx == nullptr;
-    if (!natural) {
-        fm.advances(text, &m_scratch);
-        natural = std::equal(m_scratch.begin(), m_scratch.end(), dx);
+    if (!outlines) {
+        QList<quint32> glyphs;
+        QList<QPointF> positions;
+        if (glyphRun(fm, text, natural ? nullptr : advances, QPointF(x0, baseline), &glyphs,
+                     &positions)) {
+            drawGlyphs(fm, m_state.textColor, glyphs, positions);
+            if (saved)
+                m_painter->restore();
+            return;
+        }
     }
+
+    // The whole run at once when the advances are the font's own, else glyph by glyph.
     if (natural) {
         drawRun(QPointF(x0, baseline), text.toString());
     } else {

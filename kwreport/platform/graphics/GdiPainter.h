@@ -3,6 +3,8 @@
 #include "platform/graphics/Gdi.h"
 
 #include <QImage>
+#include <QLine>
+#include <QList>
 #include <QPainterPath>
 #include <QPoint>
 #include <QRect>
@@ -46,6 +48,12 @@ public:
     std::uint32_t bkColor() const { return m_state.bkColor; }
     std::uint32_t bkMode() const { return m_state.bkMode; }
     std::uint32_t textAlign() const { return m_state.textAlign; }
+
+    // With batching on, plain texts and solid lines are kept and drawn together, in their
+    // order, by the next flush: the caller flushes before anything else it draws and before
+    // changing the transformation or the clip. Off by default: everything is drawn at once.
+    void setBatching(bool on);
+    void flush();
 
     void moveTo(QPoint p) { m_state.position = p; }
     QPoint position() const { return m_state.position; }
@@ -128,6 +136,14 @@ private:
     bool setRasterOp();
     void resetRasterOp();
     void drawShape(const QPainterPath& path, bool closed);
+    bool glyphRun(const FontMetrics& fm, QStringView text, const std::int32_t* advances,
+                  QPointF origin, QList<quint32>* glyphs, QList<QPointF>* positions) const;
+    void drawGlyphs(const FontMetrics& fm, std::uint32_t color, const QList<quint32>& glyphs,
+                    const QList<QPointF>& positions);
+    bool solidPen() const;
+    bool outlinesOnly(const FontMetrics& fm) const;
+    void flushText();
+    void flushLines();
     void resetClip();
 
     QPainter* m_painter;
@@ -140,6 +156,20 @@ private:
     bool m_inPath = false;
     QPainterPath m_path;
     std::vector<std::int32_t> m_scratch;
+
+    // What batching keeps: texts in one font and colour, lines in one pen.
+    bool m_batching = false;
+    struct PendingText {
+        const FontMetrics* metrics = nullptr;
+        std::uint32_t color = 0;
+        QList<quint32> glyphs;
+        QList<QPointF> positions;
+    } m_text;
+    struct PendingLines {
+        LogPen pen;
+        std::uint32_t rop2 = R2_COPYPEN;
+        QList<QLine> lines;
+    } m_lines;
 };
 
 } // namespace kw

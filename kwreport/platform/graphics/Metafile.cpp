@@ -450,6 +450,7 @@ void TMetafileCanvas::Finish() {
     put32(h, 52, r.records);
     put16(h, 56, std::uint16_t(std::min<std::size_t>(r.used.size(), 0xFFFF)));
     const bool sized = m_metafile->Width() > 0 && m_metafile->Height() > 0;
+    r.buf.squeeze(); // a document keeps thousands of pages: none keeps its spare room
     m_metafile->setRecording(r.buf);
     if (!sized && r.haveBounds) {
         m_metafile->m_width = r.br + 1;

@@ -14,7 +14,11 @@
 #include <QPrinterInfo>
 
 #include <climits>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <cmath>
+#include <optional>
 
 namespace kw {
 
@@ -105,6 +109,18 @@ struct TPrinter::Impl {
     TDeviceMode devMode;
     QString devModeOwner; // device name the device mode belongs to
     QList<QPrinterInfo> systemPrinters;
+    // What the Qt printer was last set up from, and the sizes read back from it: pages ask
+    // for the device's sizes many times, and setting up the Qt printer is not cheap.
+    struct Applied {
+        TDeviceMode mode;
+        bool pdf = false;
+    };
+    std::optional<Applied> applied;
+    struct Sizes {
+        int dpi = 0;
+        QRect paper, printable;
+    };
+    std::optional<Sizes> sizes;
 };
 
 TPrinter::TPrinter() : d(std::make_unique<Impl>()) {
@@ -276,6 +292,10 @@ void TPrinter::applyDevMode() const {
     QPrinter& p = *d->printer;
     if (m_printing)
         return; // a running job keeps its settings
+    if (d->applied && d->applied->mode == mode && d->applied->pdf == isPdf())
+        return;
+    d->applied = Impl::Applied{mode, isPdf()};
+    d->sizes.reset();
     if (isPdf()) {
         p.setOutputFormat(QPrinter::PdfFormat);
         p.setResolution(kPdfDpi);
@@ -354,24 +374,33 @@ void TPrinter::ReadQtPrinter() {
 }
 
 QPrinter* TPrinter::QtPrinter() {
+    // The caller may change the Qt printer behind the device mode's back.
+    d->applied.reset();
     applyDevMode();
+    d->applied.reset();
     return d->printer.get();
 }
 
 int TPrinter::GetDeviceCaps(int Index) const {
     applyDevMode();
-    QPrinter& p = *d->printer;
-    const int dpi = p.resolution();
-    // Millimetres to dots without the detour through points that Qt's own pixel
-    // rectangles take, so that A4 is 4961 x 7016 dots at 600 per inch.
-    const QPageLayout layout = p.pageLayout();
-    const QRectF full = layout.fullRect(QPageLayout::Millimeter);
-    const QMarginsF margins = layout.margins(QPageLayout::Millimeter);
-    const auto dots = [dpi](double mm) { return int(std::lround(mm * dpi / 25.4)); };
-    const QRect paper(0, 0, dots(full.width()), dots(full.height()));
-    const QRect printable(dots(margins.left()), dots(margins.top()),
-                          paper.width() - dots(margins.left()) - dots(margins.right()),
-                          paper.height() - dots(margins.top()) - dots(margins.bottom()));
+    if (!d->sizes) {
+        QPrinter& p = *d->printer;
+        const int dpi = p.resolution();
+        // Millimetres to dots without the detour through points that Qt's own pixel
+        // rectangles take, so that A4 is 4961 x 7016 dots at 600 per inch.
+        const QPageLayout layout = p.pageLayout();
+        const QRectF full = layout.fullRect(QPageLayout::Millimeter);
+        const QMarginsF margins = layout.margins(QPageLayout::Millimeter);
+        const auto dots = [dpi](double mm) { return int(std::lround(mm * dpi / 25.4)); };
+        const QRect paper(0, 0, dots(full.width()), dots(full.height()));
+        const QRect printable(dots(margins.left()), dots(margins.top()),
+                              paper.width() - dots(margins.left()) - dots(margins.right()),
+                              paper.height() - dots(margins.top()) - dots(margins.bottom()));
+        d->sizes = Impl::Sizes{dpi, paper, printable};
+    }
+    const int dpi = d->sizes->dpi;
+    const QRect& paper = d->sizes->paper;
+    const QRect& printable = d->sizes->printable;
     switch (Index) {
     case LOGPIXELSX:
     case LOGPIXELSY:
@@ -401,6 +430,25 @@ int TPrinter::GetDeviceCaps(int Index) const {
     }
 }
 
+namespace {
+
+// Qt's PDF writer sets aside two blocks of ten megabytes for each page it compresses. By
+// default the C library gives such blocks back to the system when they are freed and maps
+// fresh memory for the next page, which costs more than drawing the page. From the first PDF
+// job on, blocks below 32 MB come from the heap and up to 64 MB of freed heap is kept.
+void keepFreedMemoryForPdfPages() {
+#if defined(__GLIBC__)
+    static const bool once = [] {
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+        return true;
+    }();
+    (void)once;
+#endif
+}
+
+} // namespace
+
 void TPrinter::BeginDoc() {
     if (m_printing)
         throw EPrinter(QStringLiteral("Printing in progress"));
@@ -408,6 +456,7 @@ void TPrinter::BeginDoc() {
     QPrinter& p = *d->printer;
     p.setDocName(m_title);
     if (isPdf()) {
+        keepFreedMemoryForPdfPages();
         p.setOutputFileName(outputFileName());
         p.setCreator(m_documentInfo.Creator);
     }

@@ -50,6 +50,7 @@ struct TDeviceMode {
     // Fields the driver offers (what it was created with); a field outside it is ignored.
     std::uint32_t Offered = 0;
     bool offers(std::uint32_t field) const { return Offered & field; }
+    bool operator==(const TDeviceMode&) const = default;
 };
 
 // Width and height in tenths of a millimetre of a paper code; an invalid size for codes
