@@ -124,8 +124,7 @@ NumberMacros readNumberMacros(const MacroReader& m) {
 QString formatNumber(const QString& value, const NumberMacros& macros) {
     const FormatSettings& settings = formatSettings();
     const QChar decimalSeparator = macros.decimalSeparator.value_or(settings.DecimalSeparator);
-    const QChar thousandSeparator =
-        macros.thousandSeparator.value_or(settings.ThousandSeparator);
+    const QChar thousandSeparator = macros.thousandSeparator.value_or(settings.ThousandSeparator);
 
     double number = 0;
     if (!TryStrToFloat(value, number, decimalSeparator))

@@ -515,10 +515,9 @@ void TKwReport::dataLoop() {
             const TBandType type = band->BandType();
             bool prints = false;
             if (band->IsGroup()) {
-                band->CurValue =
-                    EvaluateExpression(band->m_parsed, m_dataSets, band->Expression(),
-                                       QString(), ctNothing, band->PrevValue, band->CurValue,
-                                       VariableResolver());
+                band->CurValue = EvaluateExpression(band->m_parsed, m_dataSets, band->Expression(),
+                                                    QString(), ctNothing, band->PrevValue,
+                                                    band->CurValue, VariableResolver());
                 if (type == KwR::btGroupHeader) {
                     for (int k = j + 1; k < BandCount(); ++k) {
                         TKwRBand* footer = m_bands[std::size_t(k)];

@@ -93,9 +93,9 @@ TEST_F(ExpressionCacheTest, FieldsMadeAnewAreBoundAnew) {
     };
     const Case cases[] = {
         {"Qty", ftString, fkData, Variant::fromText(QStringLiteral("x"))}, // type changes
-        {"Qty", ftInteger, fkCalculated, Variant::fromInteger(5)},          // kind changes
-        {"Qty", ftInteger, fkData, Variant::fromInteger(8)},                // same again
-        {"Other", ftInteger, fkData, Variant::fromInteger(1)},              // name is gone
+        {"Qty", ftInteger, fkCalculated, Variant::fromInteger(5)},         // kind changes
+        {"Qty", ftInteger, fkData, Variant::fromInteger(8)},               // same again
+        {"Other", ftInteger, fkData, Variant::fromInteger(1)},             // name is gone
     };
     for (const Case& c : cases) {
         EXPECT_EQ(cached(QStringLiteral("Qty + Qty")), fresh(QStringLiteral("Qty + Qty")));

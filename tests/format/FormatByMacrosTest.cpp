@@ -132,10 +132,10 @@ TEST_F(FormatByMacrosTest, KeptFormatsReadTheCurrentSettings) {
     for (int round = 0; round < 2; ++round)
         for (int decimals = 0; decimals < 12; ++decimals) {
             const QString format = QStringLiteral("@N @ND%1 @NS. ").arg(decimals);
-            const QString expected =
-                decimals == 0 ? QStringLiteral("2") : QStringLiteral("1.") +
-                                                          QString(decimals - 1, QLatin1Char('5')) +
-                                                          QLatin1Char('6');
+            const QString expected = decimals == 0 ? QStringLiteral("2")
+                                                   : QStringLiteral("1.") +
+                                                         QString(decimals - 1, QLatin1Char('5')) +
+                                                         QLatin1Char('6');
             EXPECT_EQ(FormatByMacros(QStringLiteral("1.5555555555555"), format), expected)
                 << format.toStdString();
         }
