@@ -235,8 +235,9 @@ TEST_F(PrintJobTest, ACopyCountAboveThePrintersLimitIsRefusedBeforeTheJob) {
     choice.Range = TPageRangeChoice::Range;
     choice.Pages = QStringLiteral("2");
     report.PrintWith(choice);
-    if (test::haveProgram(QStringLiteral("pdfinfo")))
+    if (test::haveProgram(QStringLiteral("pdfinfo"))) {
         EXPECT_EQ(pdfInfo(pdf).value(QStringLiteral("Pages")), QStringLiteral("3"));
+    }
 }
 
 TEST_F(PrintJobTest, PdfFilePrinterPutsPagesOnTheSheetAtTheirSize) {

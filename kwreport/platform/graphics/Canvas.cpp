@@ -256,11 +256,18 @@ int TCanvas::DrawText(const QString& Text, QRect& Rect, std::uint32_t Format) {
     const bool wordBreak = (flags & DT_WORDBREAK) && !singleLine;
     const bool expandTabs = flags & DT_EXPANDTABS;
 
-    // '&' marks the next character as underlined; "&&" is one ampersand.
-    QString clean;
-    clean.reserve(Text.size());
+    // '&' marks the next character as underlined; "&&" is one ampersand. Most texts have
+    // neither marks nor line ends to turn into blanks, and are taken as they are.
+    const bool marks = !(flags & DT_NOPREFIX) && Text.contains(QLatin1Char('&'));
+    const bool lineEnds =
+        singleLine && (Text.contains(QLatin1Char('\r')) || Text.contains(QLatin1Char('\n')));
+    QString cleaned;
+    if (!marks && !lineEnds)
+        cleaned = Text;
+    else
+        cleaned.reserve(Text.size());
     std::vector<qsizetype> underlined;
-    for (qsizetype i = 0; i < Text.size(); ++i) {
+    for (qsizetype i = 0; (marks || lineEnds) && i < Text.size(); ++i) {
         QChar ch = Text[i];
         if (!(flags & DT_NOPREFIX) && ch == QLatin1Char('&')) {
             if (i + 1 >= Text.size())
@@ -268,19 +275,23 @@ int TCanvas::DrawText(const QString& Text, QRect& Rect, std::uint32_t Format) {
             ++i;
             ch = Text[i];
             if (ch != QLatin1Char('&'))
-                underlined.push_back(clean.size());
+                underlined.push_back(cleaned.size());
         }
         if (singleLine && (ch == QLatin1Char('\r') || ch == QLatin1Char('\n')))
             ch = QLatin1Char(' ');
-        clean.append(ch);
+        cleaned.append(ch);
     }
+    const QString clean = cleaned;
 
     const double tabWidth = std::max(1, tabChars == 0 ? 8 : tabChars) * fm.advance(u'x');
     const int boxWidth = Rect.width();
 
     // Positions of the characters of a line from its start (tabs go to the next stop).
-    std::vector<double> cum;
+    std::vector<double>& cum = m_textPositions;
+    qsizetype measuredStart = -1, measuredLength = -1;
     auto measure = [&](qsizetype start, qsizetype length) {
+        measuredStart = start;
+        measuredLength = length;
         cum.assign(std::size_t(length + 1), 0.0);
         double x = 0;
         for (qsizetype i = 0; i < length; ++i) {
@@ -379,7 +390,7 @@ int TCanvas::DrawText(const QString& Text, QRect& Rect, std::uint32_t Format) {
 
     const std::uint32_t align = m_dc.textAlign;
     const std::uint32_t options = (flags & DT_NOCLIP) ? 0u : std::uint32_t(ETO_CLIPPED);
-    std::vector<std::int32_t> dx;
+    std::vector<std::int32_t>& dx = m_textAdvances;
     QString lineText;
     std::size_t nextUnderline = 0;
     for (const TextLine& line : lines) {
@@ -388,15 +399,14 @@ int TCanvas::DrawText(const QString& Text, QRect& Rect, std::uint32_t Format) {
             x = Rect.left() + (boxWidth - line.width) / 2;
         else if (flags & DT_RIGHT)
             x = Rect.left() + boxWidth - line.width;
-        measure(line.start, line.length);
-        lineText = clean.mid(line.start, line.length);
+        if (measuredStart != line.start || measuredLength != line.length)
+            measure(line.start, line.length);
+        lineText = line.start == 0 && line.length == n ? clean : clean.mid(line.start, line.length);
+        lineText.replace(QLatin1Char('\t'), QLatin1Char(' '));
         dx.resize(std::size_t(line.length));
-        for (qsizetype i = 0; i < line.length; ++i) {
+        for (qsizetype i = 0; i < line.length; ++i)
             dx[std::size_t(i)] = std::int32_t(std::lround(cum[std::size_t(i + 1)]) -
                                               std::lround(cum[std::size_t(i)]));
-            if (lineText[i] == QLatin1Char('\t'))
-                lineText[i] = QLatin1Char(' ');
-        }
         // The reference point that puts the line's left top at (x, y) under the alignment
         // in force, which is kept for the readers of the recorded page.
         QPoint ref(x, y);

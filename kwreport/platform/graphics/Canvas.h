@@ -152,6 +152,9 @@ protected:
     void selectNullPen();
 
 private:
+    // Scratch of DrawText: character positions and advances of a line.
+    std::vector<double> m_textPositions;
+    std::vector<std::int32_t> m_textAdvances;
     struct DcState {
         LogPen pen;
         LogBrush brush;
