@@ -48,26 +48,33 @@ void TKwRExportToCSV::SaveToFile(const QString& FileName) {
 
 namespace {
 
+// The characters that both HTML and XML text write as entities.
+const char* markupEntity(char16_t ch) {
+    switch (ch) {
+    case '"':
+        return "&quot;";
+    case '&':
+        return "&amp;";
+    case '\'':
+        return "&apos;";
+    case '<':
+        return "&lt;";
+    case '>':
+        return "&gt;";
+    default:
+        return nullptr;
+    }
+}
+
 QString htmlEscape(const QString& text) {
     QString out;
     out.reserve(text.size() + 8);
     for (QChar ch : text) {
+        if (const char* entity = markupEntity(ch.unicode())) {
+            out += QLatin1String(entity);
+            continue;
+        }
         switch (ch.unicode()) {
-        case '"':
-            out += QLatin1String("&quot;");
-            break;
-        case '&':
-            out += QLatin1String("&amp;");
-            break;
-        case '\'':
-            out += QLatin1String("&apos;");
-            break;
-        case '<':
-            out += QLatin1String("&lt;");
-            break;
-        case '>':
-            out += QLatin1String("&gt;");
-            break;
         case 0x2122:
             out += QLatin1String("&trade;");
             break;
@@ -237,22 +244,11 @@ QString xmlEscape(const QString& text) {
     QString out;
     out.reserve(text.size() + 8);
     for (QChar ch : text) {
+        if (const char* entity = markupEntity(ch.unicode())) {
+            out += QLatin1String(entity);
+            continue;
+        }
         switch (ch.unicode()) {
-        case '"':
-            out += QLatin1String("&quot;");
-            break;
-        case '&':
-            out += QLatin1String("&amp;");
-            break;
-        case '\'':
-            out += QLatin1String("&apos;");
-            break;
-        case '<':
-            out += QLatin1String("&lt;");
-            break;
-        case '>':
-            out += QLatin1String("&gt;");
-            break;
         case '\t':
             out += QLatin1String("&#9;");
             break;

@@ -715,40 +715,34 @@ void TfrmKwPreview::zoomByClickButtons() {
         KwRPreview->SetZoomByClick(zcNone);
 }
 
-void TfrmKwPreview::pageButton(int tag) {
+namespace {
+
+// The number a first, previous, next or last button (tags 1, 2, 3, 4) goes to.
+int steppedNumber(int tag, int current, int last) {
     switch (tag) {
     case 1:
-        KwRPreview->SetPageNumber(1);
-        break;
+        return 1;
     case 2:
-        KwRPreview->SetPageNumber(KwRPreview->PageNumber() - 1);
-        break;
+        return current - 1;
     case 3:
-        KwRPreview->SetPageNumber(KwRPreview->PageNumber() + 1);
-        break;
+        return current + 1;
     default:
-        if (m_report)
-            KwRPreview->SetPageNumber(m_report->GetPageCount());
-        break;
+        return last;
     }
 }
 
+} // namespace
+
+void TfrmKwPreview::pageButton(int tag) {
+    const int current = KwRPreview->PageNumber();
+    KwRPreview->SetPageNumber(
+        steppedNumber(tag, current, m_report ? m_report->GetPageCount() : current));
+}
+
 void TfrmKwPreview::barButton(int tag) {
-    switch (tag) {
-    case 1:
-        KwRPreview->SetBarNumber(1);
-        break;
-    case 2:
-        KwRPreview->SetBarNumber(KwRPreview->BarNumber() - 1);
-        break;
-    case 3:
-        KwRPreview->SetBarNumber(KwRPreview->BarNumber() + 1);
-        break;
-    default:
-        if (m_report)
-            KwRPreview->SetBarNumber(m_report->GetBarCount());
-        break;
-    }
+    const int current = KwRPreview->BarNumber();
+    KwRPreview->SetBarNumber(
+        steppedNumber(tag, current, m_report ? m_report->GetBarCount() : current));
 }
 
 bool TfrmKwPreview::eventFilter(QObject* watched, QEvent* event) {
