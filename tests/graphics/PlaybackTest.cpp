@@ -187,23 +187,27 @@ TEST(Playback, RunsOfTextsAndLinesDrawLikeRecordByRecord) {
             }
         }
     }
-    QImage whole = white(size);
-    {
-        QPainter painter(&whole);
-        ASSERT_TRUE(EmfPlayer::Play(mf.Data(), &painter, QRectF(QPointF(0, 0), size)));
+    // At the picture's own size and at the fractional scales of a preview's zoom.
+    for (const double scale : {1.0, 0.93, 1.37}) {
+        const QSizeF target = QSizeF(size) * scale;
+        QImage whole = white(target.toSize());
+        {
+            QPainter painter(&whole);
+            ASSERT_TRUE(EmfPlayer::Play(mf.Data(), &painter, QRectF(QPointF(0, 0), target)));
+        }
+        QImage single = white(target.toSize());
+        {
+            QPainter painter(&single);
+            EmfRecordReader reader(mf.Data());
+            ASSERT_TRUE(reader.IsValid());
+            EmfPlayer player(&painter, reader.Header(), QRectF(QPointF(0, 0), target));
+            EmfRecord record;
+            while (reader.Next(&record))
+                player.PlayRecord(record);
+        }
+        ASSERT_GT(inkPixels(whole), 4000) << scale;
+        EXPECT_EQ(whole, single) << scale << ": " << differingPixels(whole, single);
+        // The filled box lies over the start of the third row's text.
+        EXPECT_EQ(whole.pixel(int(60 * scale), int(95 * scale)), qRgb(255, 255, 0)) << scale;
     }
-    QImage single = white(size);
-    {
-        QPainter painter(&single);
-        EmfRecordReader reader(mf.Data());
-        ASSERT_TRUE(reader.IsValid());
-        EmfPlayer player(&painter, reader.Header(), QRectF(QPointF(0, 0), size));
-        EmfRecord record;
-        while (reader.Next(&record))
-            player.PlayRecord(record);
-    }
-    ASSERT_GT(inkPixels(whole), 5000);
-    EXPECT_EQ(whole, single);
-    // The filled box lies over the start of the third row's text.
-    EXPECT_EQ(whole.pixel(60, 95), qRgb(255, 255, 0));
 }
