@@ -74,6 +74,19 @@ TEST(StringGrid, IndexesAndFixedCountsAreChecked) {
     };
     for (const Case& c : cases)
         EXPECT_THROW(c.call(), EInvalidGridOperation) << c.what;
+
+    // A grid without rows still has its columns' widths, and one without columns its rows'
+    // heights.
+    grid.SetRowCount(0);
+    grid.SetColWidths(2, 40);
+    EXPECT_EQ(grid.ColWidths(2), 40);
+    EXPECT_TRUE(grid.Cols(2).isEmpty());
+    EXPECT_THROW(grid.ColWidths(5), EInvalidGridOperation);
+    grid.SetRowCount(3);
+    grid.SetColCount(0);
+    grid.SetRowHeights(1, 30);
+    EXPECT_EQ(grid.RowHeights(1), 30);
+    EXPECT_TRUE(grid.Rows(1).isEmpty());
 }
 
 TEST(StringGrid, WidthsHeightsAndGridLinesReachTheView) {

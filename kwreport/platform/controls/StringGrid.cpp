@@ -110,7 +110,18 @@ TStringGrid::~TStringGrid() {
 }
 
 void TStringGrid::checkIndex(int col, int row) const {
-    if (col < 0 || col >= m_colCount || row < 0 || row >= m_rowCount)
+    checkColumn(col);
+    checkRow(row);
+}
+
+// A column's width and a row's height exist whatever the other count is, even 0.
+void TStringGrid::checkColumn(int col) const {
+    if (col < 0 || col >= m_colCount)
+        throw EInvalidGridOperation(QStringLiteral("Grid index out of range"));
+}
+
+void TStringGrid::checkRow(int row) const {
+    if (row < 0 || row >= m_rowCount)
         throw EInvalidGridOperation(QStringLiteral("Grid index out of range"));
 }
 
@@ -190,24 +201,24 @@ void TStringGrid::SetOptions(TGridOptions Value) {
 }
 
 int TStringGrid::ColWidths(int Index) const {
-    checkIndex(Index, 0);
+    checkColumn(Index);
     return m_colWidths[std::size_t(Index)];
 }
 
 void TStringGrid::SetColWidths(int Index, int Value) {
-    checkIndex(Index, 0);
+    checkColumn(Index);
     m_colWidths[std::size_t(Index)] = Value;
     if (Widget())
         m_view->setColumnWidth(Index, Value);
 }
 
 int TStringGrid::RowHeights(int Index) const {
-    checkIndex(0, Index);
+    checkRow(Index);
     return m_rowHeights[std::size_t(Index)];
 }
 
 void TStringGrid::SetRowHeights(int Index, int Value) {
-    checkIndex(0, Index);
+    checkRow(Index);
     m_rowHeights[std::size_t(Index)] = Value;
     if (Widget())
         m_view->setRowHeight(Index, Value);
@@ -226,7 +237,7 @@ void TStringGrid::SetCells(int ACol, int ARow, const QString& Value) {
 }
 
 QStringList TStringGrid::Cols(int Index) const {
-    checkIndex(Index, 0);
+    checkColumn(Index);
     QStringList lines;
     for (int r = 0; r < m_rowCount; ++r)
         lines << m_cells[std::size_t(r * m_colCount + Index)];
@@ -234,7 +245,7 @@ QStringList TStringGrid::Cols(int Index) const {
 }
 
 QStringList TStringGrid::Rows(int Index) const {
-    checkIndex(0, Index);
+    checkRow(Index);
     QStringList lines;
     for (int c = 0; c < m_colCount; ++c)
         lines << m_cells[std::size_t(Index * m_colCount + c)];

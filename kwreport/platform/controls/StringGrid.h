@@ -81,6 +81,8 @@ protected:
 private:
     friend class StringGridModel;
     void checkIndex(int col, int row) const;
+    void checkColumn(int col) const;
+    void checkRow(int row) const;
     void resized();
     void applyOptions();
 
