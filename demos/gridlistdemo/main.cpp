@@ -6,6 +6,7 @@
 #include "platform/core/Exceptions.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QMessageBox>
 
 #include <cstdio>
@@ -27,6 +28,18 @@ int main(int argc, char* argv[]) {
     if (!options.Error.isEmpty()) {
         std::fprintf(stderr, "gridlistdemo: %s\n%s", qPrintable(options.Error),
                      qPrintable(options.HelpText));
+        return 2;
+    }
+    // The text-file report asks for its file, which a preview shot cannot answer itself.
+    if (options.PreviewShot == kwdemo::gridlist::riTextFile &&
+        (options.TextFile.isEmpty() || !QFileInfo(options.TextFile).isFile())) {
+        if (options.TextFile.isEmpty())
+            std::fputs("gridlistdemo: the text-file report needs --text-file FILE for its "
+                       "preview shot\n",
+                       stderr);
+        else
+            std::fprintf(stderr, "gridlistdemo: no such text file: %s\n",
+                         qPrintable(options.TextFile));
         return 2;
     }
     try {

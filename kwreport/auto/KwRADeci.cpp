@@ -65,6 +65,10 @@ const TFont* TKwPrintDecisionGrid::GetCellFont(int Column, int Row) const {
     return label ? m_grid->LabelFont() : m_grid->DataFont();
 }
 
+bool TKwPrintDecisionGrid::IsNumberCell(int Column, int Row) const {
+    return m_grid && Column >= m_grid->FixedCols() && Row >= m_grid->FixedRows();
+}
+
 void TKwPrintDecisionGrid::BuildColumns() {
     for (int i = 0; i < m_grid->ColCount(); ++i)
         AddColumn(m_grid->ColWidths(i), i < m_grid->FixedCols());

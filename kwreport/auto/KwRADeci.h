@@ -29,6 +29,8 @@ public:
     QString GetCellText(int Column, int Row) const override;
     const TFont* GetCellFont(int Column, int Row) const override;
     void BuildColumns() override;
+    // The summary values, outside the label rows and columns.
+    bool IsNumberCell(int Column, int Row) const override;
 
 protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;

@@ -17,6 +17,7 @@ namespace kw {
 
 using autoreport::BrushGuard;
 using autoreport::drawLine;
+using autoreport::wrapFlags;
 
 namespace {
 
@@ -302,8 +303,7 @@ int TKwAutoPrint::PrintLines(TStrings* Lines, TFont* Font, bool PerPage, bool Me
         flags |= alignment == TLineAlignment::Right    ? DT_RIGHT
                  : alignment == TLineAlignment::Center ? DT_CENTER
                                                        : DT_LEFT;
-        if (m_wordWrap)
-            flags |= DT_WORDBREAK;
+        flags |= wrapFlags(m_wordWrap);
         if (MeasureOnly)
             flags |= DT_CALCRECT;
         const int top = CurrentY + block;

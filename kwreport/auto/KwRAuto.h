@@ -299,6 +299,7 @@ struct TColumnInfo {
     bool WordWrap = false;
     bool Fixed = false;
     bool RecNo = false;
+    bool Ellipsis = false;       // text wider than the column is cut with "..."
     QObject* GridItem = nullptr; // the grid's column item, when the grid has one
 };
 
@@ -418,10 +419,15 @@ private:
     int rowHeight(int recordNumber);
     void printTitles(int barWidth);
     void printRow(int recordNumber, int height, int barWidth);
+    // A row taller than the free part of a page, over as many pages as it needs.
+    void printTallRow(int recordNumber, int barWidth);
     void drawColumnLines(int top, int height, int barWidth);
     int selectedCount() const;
     TBookmark selectedBookmark(int index) const;
     bool calcApplies(const TKwRACalculation* calc, bool endReached, bool measuring) const;
+    std::vector<std::vector<TKwRACalculation*>> calcLines(bool endReached) const;
+    QString calcText(const TKwRACalculation* calc, int column);
+    int calcLineHeight(const std::vector<TKwRACalculation*>& line);
     int calcRowHeight(bool endReached);
     void printCalcRow(bool endReached, int height, int barWidth);
 
@@ -442,7 +448,8 @@ private:
     TableLayout m_layout;
     TDataSet* m_reported = nullptr;
     std::vector<TField*> m_columnFields;
-    QStringList m_rowTexts; // the cell texts of the row being printed
+    QStringList m_rowTexts;      // the cell texts of the row being printed
+    bool m_continuedRow = false; // printing the part of a tall row after its first page
     std::vector<Group> m_groups;
     int m_firstColumn = 0;
     int m_lastColumn = 0;
@@ -495,6 +502,8 @@ public:
     virtual const TFont* GetCellFont(int Column, int Row) const;
     // Fills the column list (widths and fixed flags); the base then places the columns.
     virtual void BuildColumns();
+    // True for a cell that holds a number: one too wide for its column prints as "#".
+    virtual bool IsNumberCell(int Column, int Row) const;
 
 protected:
     // Raises text 2076 with the property name.
@@ -503,6 +512,10 @@ protected:
     void AddColumn(int Width, bool Fixed);
 
 private:
+    // The text of a cell as printed, with the canvas font already the cell's.
+    QString printedCellText(int Column, int Row);
+    static std::uint32_t cellFlags(const TColumnInfo& Column);
+
     int m_gapHorizontal = 2;
     int m_gapVertical = 2;
     bool m_autoFit = false;
@@ -566,6 +579,8 @@ public:
 
 private:
     bool chooseFile();
+    // The decoded lines of the file; raises when it cannot be read or is no text file.
+    std::vector<QString> readLines() const;
 
     QString m_fileName;
     TCodePage m_codePage = cpANSI;

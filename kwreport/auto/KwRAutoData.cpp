@@ -19,6 +19,7 @@ namespace kw {
 
 using autoreport::BrushGuard;
 using autoreport::drawLine;
+using autoreport::wrapFlags;
 
 namespace {
 
@@ -67,6 +68,24 @@ TStrings* stringsProperty(const QObject* object, const char* name) {
     if (value.metaType() == QMetaType::fromType<TStrings*>())
         return value.value<TStrings*>();
     return nullptr;
+}
+
+// Fields whose cells hold numbers, which are never printed shortened.
+bool isNumber(const TField* field) {
+    if (!field)
+        return false;
+    switch (field->DataType()) {
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+    case ftAutoInc:
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool isPrintable(const TField* field) {
@@ -248,7 +267,12 @@ QString TKwPrintData::CellText(const TField* Field) const {
     default:
         break;
     }
-    return Field->DisplayText();
+    try {
+        return Field->DisplayText();
+    } catch (const EConvertError&) {
+        // A value that is no date in a date column prints as an empty cell, like NULL.
+        return {};
+    }
 }
 
 bool TKwPrintData::isStandardGrid() const {
@@ -435,7 +459,7 @@ int TKwPrintData::titleHeight() {
     int height = 0;
     for (const TColumnInfo& column : m_layout.Columns) {
         const std::uint32_t flags =
-            alignmentFlags(column.TitleAlignment) | (m_wordWrapHeader ? DT_WORDBREAK : 0u);
+            alignmentFlags(column.TitleAlignment) | wrapFlags(m_wordWrapHeader);
         height = std::max(height, measure(titleFont(column), column.Title, column.Width, flags));
     }
     return height + 2 * m_gapVertical;
@@ -448,8 +472,11 @@ int TKwPrintData::rowHeight(int recordNumber) {
         const TColumnInfo& column = m_layout.Columns[i];
         QString& text = m_rowTexts[qsizetype(i)];
         text = column.RecNo ? QString::number(recordNumber) : CellText(m_columnFields[i]);
-        const std::uint32_t flags =
-            alignmentFlags(column.Alignment) | (column.WordWrap ? DT_WORDBREAK : 0u);
+        if (column.RecNo || isNumber(m_columnFields[i])) {
+            SelectFont(cellFont(column));
+            text = fitNumber(Canvas(), text, column.Width);
+        }
+        const std::uint32_t flags = alignmentFlags(column.Alignment) | wrapFlags(column.WordWrap);
         height = std::max(height, measure(cellFont(column), text, column.Width, flags));
     }
     height = std::max(height, Canvas()->TextHeight(QStringLiteral("Wg")));
@@ -487,8 +514,8 @@ void TKwPrintData::printTitles(int barWidth) {
             if (x < 0)
                 continue;
             SelectFont(titleFont(column));
-            const std::uint32_t flags = alignmentFlags(column.TitleAlignment) | DT_NOPREFIX |
-                                        (m_wordWrapHeader ? DT_WORDBREAK : 0u);
+            const std::uint32_t flags =
+                alignmentFlags(column.TitleAlignment) | DT_NOPREFIX | wrapFlags(m_wordWrapHeader);
             DrawAutoText(
                 canvas, column.Title, flags,
                 QRect(x, CurrentY + m_gapVertical, column.Width, height - 2 * m_gapVertical));
@@ -524,7 +551,7 @@ void TKwPrintData::printRow(int recordNumber, int height, int barWidth) {
         const QRect cell(x, CurrentY + m_gapVertical, column.Width, height - 2 * m_gapVertical);
         const TField* field = m_columnFields[std::size_t(i)];
         if (field && field->DataType() == ftGraphic) {
-            if (!field->IsNull()) {
+            if (!m_continuedRow && !field->IsNull()) {
                 TPicture picture;
                 try {
                     picture.LoadFromData(field->AsBytes());
@@ -538,7 +565,7 @@ void TKwPrintData::printRow(int recordNumber, int height, int barWidth) {
         SelectFont(cellFont(column));
         const QString& text = m_rowTexts[i];
         const std::uint32_t flags =
-            alignmentFlags(column.Alignment) | DT_NOPREFIX | (column.WordWrap ? DT_WORDBREAK : 0u);
+            alignmentFlags(column.Alignment) | DT_NOPREFIX | wrapFlags(column.WordWrap);
         DrawAutoText(canvas, text, flags, cell);
     }
     canvas->SetPen(GridLine());
@@ -547,6 +574,49 @@ void TKwPrintData::printRow(int recordNumber, int height, int barWidth) {
     CurrentY += height;
     if (showsRowLines())
         drawLine(canvas, left, CurrentY, left + barWidth, CurrentY);
+}
+
+void TKwPrintData::printTallRow(int recordNumber, int barWidth) {
+    // Every cell prints the lines that fit on the page, and the row goes on on the next
+    // page with the lines left.
+    TCanvas* canvas = Canvas();
+    const std::size_t count = m_layout.Columns.size();
+    std::vector<QStringList> lines(count);
+    std::vector<int> lineHeights(count, 1);
+    for (std::size_t i = 0; i < count; ++i) {
+        const TColumnInfo& column = m_layout.Columns[i];
+        SelectFont(cellFont(column));
+        lineHeights[i] = std::max(1, canvas->Metrics().height());
+        lines[i] = canvas->TextLines(m_rowTexts[qsizetype(i)], column.Width,
+                                     alignmentFlags(column.Alignment) | DT_NOPREFIX |
+                                         wrapFlags(column.WordWrap));
+    }
+    std::vector<qsizetype> next(count, 0);
+    while (true) {
+        const int room = BottomY - CurrentY - 2 * m_gapVertical - 1;
+        int height = Canvas()->TextHeight(QStringLiteral("Wg"));
+        bool more = false;
+        for (std::size_t i = 0; i < count; ++i) {
+            const qsizetype fit = std::max(1, room / lineHeights[i]);
+            const qsizetype take = std::min(fit, lines[i].size() - next[i]);
+            m_rowTexts[qsizetype(i)] = lines[i].mid(next[i], take).join(QLatin1Char('\n'));
+            next[i] += take;
+            height = std::max(height, int(take) * lineHeights[i]);
+            more = more || next[i] < lines[i].size();
+        }
+        printRow(recordNumber, height + 2 * m_gapVertical, barWidth);
+        if (!more)
+            break;
+        m_continuedRow = true;
+        StartPage(false);
+        if (Style()->FixedRows()) {
+            printTitles(barWidth);
+        } else {
+            CurrentY += 1;
+            PageStarted = false;
+        }
+    }
+    m_continuedRow = false;
 }
 
 int TKwPrintData::selectedCount() const {
@@ -588,23 +658,78 @@ bool TKwPrintData::calcApplies(const TKwRACalculation* calc, bool endReached,
     return !measuring && endReached;
 }
 
-int TKwPrintData::calcRowHeight(bool endReached) {
-    int height = 0;
-    for (int i = 0; i < int(m_layout.Columns.size()); ++i) {
-        const TColumnInfo& column = m_layout.Columns[std::size_t(i)];
-        for (int c = 0; c < m_calculations->Count(); ++c) {
-            TKwRACalculation* calc = m_calculations->Items(c);
-            if ((calc->FieldColNum() != i && calc->CaptionColNum() != i) ||
-                !calcApplies(calc, endReached, true))
+std::vector<std::vector<TKwRACalculation*>> TKwPrintData::calcLines(bool endReached) const {
+    // A calculation goes on the first line where neither its caption column nor its value
+    // column is taken, so that a subtotal and a total that share a column are printed one
+    // under the other.
+    std::vector<std::vector<TKwRACalculation*>> lines;
+    std::vector<std::vector<int>> taken;
+    const int count = int(m_layout.Columns.size());
+    for (int c = 0; c < m_calculations->Count(); ++c) {
+        TKwRACalculation* calc = m_calculations->Items(c);
+        if (!calcApplies(calc, endReached, false))
+            continue;
+        std::vector<int> columns;
+        for (int column : {calc->FieldColNum(), calc->CaptionColNum()}) {
+            if (column >= 0 && column < count &&
+                std::find(columns.begin(), columns.end(), column) == columns.end())
+                columns.push_back(column);
+        }
+        if (columns.empty())
+            continue;
+        std::size_t line = 0;
+        for (; line < lines.size(); ++line) {
+            const std::vector<int>& used = taken[line];
+            if (std::none_of(columns.begin(), columns.end(), [&](int column) {
+                    return std::find(used.begin(), used.end(), column) != used.end();
+                }))
+                break;
+        }
+        if (line == lines.size()) {
+            lines.emplace_back();
+            taken.emplace_back();
+        }
+        lines[line].push_back(calc);
+        taken[line].insert(taken[line].end(), columns.begin(), columns.end());
+    }
+    return lines;
+}
+
+QString TKwPrintData::calcText(const TKwRACalculation* calc, int column) {
+    if (calc->FieldColNum() != column)
+        return calc->Caption();
+    QString value = calc->CurValue() ? calc->CurValue()->toText() : QString();
+    const bool number = calc->CurValue() && (calc->CurValue()->kind() == Variant::Kind::Integer ||
+                                             calc->CurValue()->kind() == Variant::Kind::Real ||
+                                             calc->CurValue()->kind() == Variant::Kind::Currency);
+    if (calc->CaptionColNum() == column)
+        return calc->Caption() + value;
+    if (number) {
+        SelectFont(calc->Font());
+        value = fitNumber(Canvas(), value, m_layout.Columns[std::size_t(column)].Width);
+    }
+    return value;
+}
+
+int TKwPrintData::calcLineHeight(const std::vector<TKwRACalculation*>& line) {
+    int height = Canvas()->TextHeight(QStringLiteral("Wg"));
+    for (TKwRACalculation* calc : line) {
+        for (int column : {calc->FieldColNum(), calc->CaptionColNum()}) {
+            if (column < 0 || column >= int(m_layout.Columns.size()))
                 continue;
-            QString text = calc->Caption();
-            if (calc->FieldColNum() == i)
-                text += calc->CurValue() ? calc->CurValue()->toText() : QString();
             const std::uint32_t flags =
-                alignmentFlags(calc->Alignment()) | (calc->WordWrap() ? DT_WORDBREAK : 0u);
-            height = std::max(height, measure(calc->Font(), text, column.Width, flags));
+                alignmentFlags(calc->Alignment()) | wrapFlags(calc->WordWrap());
+            const int width = m_layout.Columns[std::size_t(column)].Width;
+            height = std::max(height, measure(calc->Font(), calcText(calc, column), width, flags));
         }
     }
+    return height;
+}
+
+int TKwPrintData::calcRowHeight(bool endReached) {
+    int height = 0;
+    for (const auto& line : calcLines(endReached))
+        height += calcLineHeight(line);
     height = std::max(height, Canvas()->TextHeight(QStringLiteral("Wg")));
     return height + 2 * m_gapVertical;
 }
@@ -613,34 +738,30 @@ void TKwPrintData::printCalcRow(bool endReached, int height, int barWidth) {
     TCanvas* canvas = Canvas();
     const int left = CurrentPageInfo()->LeftMargin;
     std::vector<TKwRACalculation*> printedValues;
-    for (int i = 0; i < int(m_layout.Columns.size()); ++i) {
-        const TColumnInfo& column = m_layout.Columns[std::size_t(i)];
-        if (i > m_lastColumn && !column.Fixed)
-            continue;
-        const int x = m_layout.ColumnX(i, m_firstColumn, left);
-        if (x < 0)
-            continue;
-        for (int c = 0; c < m_calculations->Count(); ++c) {
-            TKwRACalculation* calc = m_calculations->Items(c);
-            if ((calc->FieldColNum() != i && calc->CaptionColNum() != i) ||
-                !calcApplies(calc, endReached, false))
+    int y = CurrentY + m_gapVertical;
+    for (const auto& line : calcLines(endReached)) {
+        const int lineHeight = calcLineHeight(line);
+        // Column by column, as the row is read.
+        for (int i = 0; i < int(m_layout.Columns.size()); ++i) {
+            const TColumnInfo& column = m_layout.Columns[std::size_t(i)];
+            if (i > m_lastColumn && !column.Fixed)
                 continue;
-            QString text;
-            if (calc->FieldColNum() == i) {
-                if (calc->CaptionColNum() == i)
-                    text = calc->Caption();
-                text += calc->CurValue() ? calc->CurValue()->toText() : QString();
-                printedValues.push_back(calc);
-            } else {
-                text = calc->Caption();
+            const int x = m_layout.ColumnX(i, m_firstColumn, left);
+            if (x < 0)
+                continue;
+            for (TKwRACalculation* calc : line) {
+                if (calc->FieldColNum() != i && calc->CaptionColNum() != i)
+                    continue;
+                const QString text = calcText(calc, i);
+                if (i == calc->FieldColNum())
+                    printedValues.push_back(calc);
+                SelectFont(calc->Font());
+                const std::uint32_t flags =
+                    alignmentFlags(calc->Alignment()) | DT_NOPREFIX | wrapFlags(calc->WordWrap());
+                DrawAutoText(canvas, text, flags, QRect(x, y, column.Width, lineHeight));
             }
-            SelectFont(calc->Font());
-            const std::uint32_t flags = alignmentFlags(calc->Alignment()) | DT_NOPREFIX |
-                                        (calc->WordWrap() ? DT_WORDBREAK : 0u);
-            DrawAutoText(
-                canvas, text, flags,
-                QRect(x, CurrentY + m_gapVertical, column.Width, height - 2 * m_gapVertical));
         }
+        y += lineHeight;
     }
     for (TKwRACalculation* calc : printedValues) {
         if (calc->CurValue())
@@ -756,7 +877,10 @@ void TKwPrintData::Generate() {
                                                      calc->PrevValue().value_or(Variant::null()),
                                                      calc->CurValue().value_or(Variant::null())));
             }
-            printRow(n, height, barWidth);
+            if (CurrentY + height >= BottomY)
+                printTallRow(n, barWidth); // taller than a page even on a new one
+            else
+                printRow(n, height, barWidth);
 
             bool endReached;
             if (bySelection) {

@@ -13,6 +13,7 @@ namespace kw {
 
 using autoreport::BrushGuard;
 using autoreport::drawLine;
+using autoreport::wrapFlags;
 
 // ---------------------------------------------------------------------------------------
 // TKwPrintCustomGrid
@@ -34,6 +35,10 @@ const TFont* TKwPrintCustomGrid::GetCellFont(int, int) const {
     return nullptr;
 }
 
+bool TKwPrintCustomGrid::IsNumberCell(int, int) const {
+    return false;
+}
+
 void TKwPrintCustomGrid::AddColumn(int Width, bool Fixed) {
     TColumnInfo column;
     column.Width = Width;
@@ -44,7 +49,28 @@ void TKwPrintCustomGrid::AddColumn(int Width, bool Fixed) {
 
 void TKwPrintCustomGrid::BuildColumns() {
     m_layout.GapHorizontal = m_gapHorizontal;
+    // A fixed column is repeated on every bar: at most half the page, so that the other
+    // columns keep room beside it. Its text wraps, or is cut with "...".
+    const int widest = std::max(1, PrintableWidth() / 2 - 2 * m_gapHorizontal);
+    for (TColumnInfo& column : m_layout.Columns) {
+        if (column.Fixed && column.Width > widest) {
+            column.Width = widest;
+            column.Ellipsis = !column.WordWrap;
+        }
+    }
     m_layout.Place(PrintableWidth(), m_autoFit);
+}
+
+QString TKwPrintCustomGrid::printedCellText(int Column, int Row) {
+    QString text = GetCellText(Column, Row);
+    if (IsNumberCell(Column, Row))
+        text = fitNumber(Canvas(), text, m_layout.Columns[std::size_t(Column)].Width);
+    return text;
+}
+
+std::uint32_t TKwPrintCustomGrid::cellFlags(const TColumnInfo& Column) {
+    return DT_LEFT | DT_NOPREFIX | wrapFlags(Column.WordWrap) |
+           (Column.Ellipsis ? std::uint32_t(DT_END_ELLIPSIS) : 0u);
 }
 
 int TKwPrintCustomGrid::MeasureRowOrWidth(bool WidthMode, int Row, int LastColumn,
@@ -55,11 +81,10 @@ int TKwPrintCustomGrid::MeasureRowOrWidth(bool WidthMode, int Row, int LastColum
     int height = 0;
     for (int c = 0; c < int(m_layout.Columns.size()); ++c) {
         const TColumnInfo& column = m_layout.Columns[std::size_t(c)];
-        const QString text = GetCellText(c, Row);
         if (const TFont* font = GetCellFont(c, Row))
             SelectFont(font);
-        const std::uint32_t flags =
-            DT_LEFT | DT_NOPREFIX | DT_CALCRECT | (column.WordWrap ? DT_WORDBREAK : 0u);
+        const QString text = printedCellText(c, Row);
+        const std::uint32_t flags = cellFlags(column) | DT_CALCRECT;
         QRect rect(0, 0, column.Width, 0);
         height = std::max(height, canvas->DrawText(text, rect, flags));
     }
@@ -108,10 +133,8 @@ void TKwPrintCustomGrid::PrintRow(int Row, int BarWidth, int Height) {
                 continue;
             if (const TFont* font = GetCellFont(c, Row))
                 SelectFont(font);
-            const std::uint32_t flags =
-                DT_LEFT | DT_NOPREFIX | (column.WordWrap ? DT_WORDBREAK : 0u);
             DrawAutoText(
-                canvas, GetCellText(c, Row), flags,
+                canvas, printedCellText(c, Row), cellFlags(column),
                 QRect(x, CurrentY + m_gapVertical, column.Width, Height - 2 * m_gapVertical));
             if (VertLines()) {
                 canvas->SetPen(GridLine());

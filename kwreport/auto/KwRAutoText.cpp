@@ -1,5 +1,6 @@
 #include "auto/KwRAuto.h"
 
+#include "auto/KwRAuto_p.h"
 #include "platform/core/Exceptions.h"
 #include "platform/graphics/Canvas.h"
 #include "print/KwProces.h"
@@ -9,6 +10,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QStringDecoder>
+
+#include <cmath>
 
 namespace kw {
 
@@ -26,8 +29,7 @@ TKwPrintText::~TKwPrintText() = default;
 QString TKwPrintText::DecodeLine(const QByteArray& Bytes) const {
     if (m_codePage == cpASCII)
         return decodeCodePage(Bytes, oemCodePageFor(ansiCodePage()));
-    // Text written on this system is UTF-8; anything else is taken in the ANSI
-    // code page.
+    // Text written on this system is UTF-8; anything else is taken in the ANSI code page.
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = utf8.decode(Bytes);
     if (!utf8.hasError())
@@ -61,20 +63,39 @@ bool TKwPrintText::chooseFile() {
     return !m_fileName.isEmpty();
 }
 
-void TKwPrintText::Generate() {
-    TKwAutoPrint::Generate();
-    if (m_fileName.isEmpty() && !chooseFile())
-        return;
-    SetCurPage(-1);
-    SetCurBar(0);
-    BeginDoc();
-    StartPage(false);
+namespace {
 
+// A file with a NUL byte among its first bytes is no text file.
+constexpr qint64 kTextProbeBytes = 64 * 1024;
+
+// The end of the part of Line from Start that fits in Width: whole characters only, and at
+// least one, so that every bar moves on.
+qsizetype sliceEnd(const FontMetrics& Metrics, QStringView Line, qsizetype Start, int Width) {
+    double x = 0;
+    qsizetype end = Start;
+    while (end < Line.size()) {
+        const qsizetype units =
+            Line[end].isHighSurrogate() && end + 1 < Line.size() && Line[end + 1].isLowSurrogate()
+                ? 2
+                : 1;
+        x += characterAdvance(Metrics, Line, end);
+        if (std::lround(x) > Width && end > Start)
+            break;
+        end += units;
+    }
+    return end;
+}
+
+} // namespace
+
+std::vector<QString> TKwPrintText::readLines() const {
     QFile file(m_fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2")
                               .arg(QFileInfo(m_fileName).absoluteFilePath(), file.errorString()));
-    // The lines are read once; every bar prints them again from the start.
+    if (file.peek(kTextProbeBytes).contains('\0'))
+        throw EInOutError(QStringLiteral("\"%1\" is not a text file: it holds NUL bytes.")
+                              .arg(QFileInfo(m_fileName).absoluteFilePath()));
     std::vector<QString> lines;
     while (!file.atEnd()) {
         QByteArray bytes = file.readLine();
@@ -84,51 +105,67 @@ void TKwPrintText::Generate() {
             bytes.chop(1);
         lines.push_back(DecodeLine(bytes));
     }
-    file.close();
+    return lines;
+}
 
-    TCanvas* canvas = Canvas();
+void TKwPrintText::Generate() {
+    TKwAutoPrint::Generate();
+    if (m_fileName.isEmpty() && !chooseFile())
+        return;
+    SetCurPage(-1);
+    SetCurBar(0);
+    BeginDoc();
+    StartPage(false);
+
+    // The lines are read once; every bar prints them again from the start.
+    const std::vector<QString> lines = readLines();
+    // Without word wrap each bar shows the part of every line that fits its width, and the
+    // next bar goes on from there.
+    std::vector<qsizetype> shown(WordWrap() ? 0 : lines.size(), 0);
     while (true) {
         const int printable = PrintableWidth();
         bool anotherBar = false;
-        int widest = 0;
-        for (const QString& source : lines) {
+        for (std::size_t i = 0; i < lines.size(); ++i) {
             if (ProgressCancelled())
                 break;
-            canvas = Canvas();
+            TCanvas* canvas = Canvas();
             if (PageStarted) {
                 PageStarted = false;
                 canvas->SetFont(Font());
             }
-            QString line = source;
-            if (!WordWrap() && CurBar() > 0) {
-                // Drop what the earlier bars showed: the shortest start that is as wide
-                // as the bars before this one.
-                const long long shown = (long long)printable * CurBar();
-                const FontMetrics& metrics = canvas->Metrics();
-                double x = 0;
-                qsizetype k = 0;
-                while (k < line.size() && x < shown)
-                    x += metrics.advance(line[k++].unicode());
-                line = x >= shown ? line.mid(k) : QString();
-            }
-            const int width = canvas->TextWidth(line);
-            if (width > widest) {
-                widest = width;
-                if (width > printable && !WordWrap())
-                    anotherBar = true;
-            }
             const TPageInfo* page = CurrentPageInfo();
             const int left = page->LeftMargin;
             const int right = page->PageWidth() - page->RightMargin;
-            FillToTextHeight = true;
-            const int height =
-                DrawAutoText(canvas, line.isEmpty() ? QStringLiteral(" ") : line,
-                             DT_LEFT | (WordWrap() ? DT_WORDBREAK : 0u),
-                             QRect(left, CurrentY, right - left, BottomY - CurrentY));
-            FillToTextHeight = false;
-            CurrentY += height;
-            if (CurrentY + height >= BottomY)
-                StartPage(false);
+            // The text is data: an "&" is printed as it stands. A wrapped line is printed
+            // line by line, so that one taller than the page goes on on the next page.
+            const std::uint32_t flags = DT_LEFT | DT_NOPREFIX;
+            QStringList pieces;
+            if (WordWrap()) {
+                pieces =
+                    canvas->TextLines(lines[i], right - left, flags | autoreport::wrapFlags(true));
+            } else {
+                const qsizetype start = shown[i];
+                const qsizetype end = sliceEnd(canvas->Metrics(), lines[i], start, printable);
+                pieces << lines[i].mid(start, end - start);
+                shown[i] = end;
+                if (end < lines[i].size())
+                    anotherBar = true;
+            }
+            for (const QString& piece : std::as_const(pieces)) {
+                canvas = Canvas();
+                if (PageStarted) {
+                    PageStarted = false;
+                    canvas->SetFont(Font());
+                }
+                FillToTextHeight = true;
+                const int height =
+                    DrawAutoText(canvas, piece.isEmpty() ? QStringLiteral(" ") : piece, flags,
+                                 QRect(left, CurrentY, right - left, BottomY - CurrentY));
+                FillToTextHeight = false;
+                CurrentY += height;
+                if (CurrentY + height >= BottomY)
+                    StartPage(false);
+            }
         }
         if (!anotherBar || ProgressCancelled())
             break;

@@ -24,6 +24,11 @@ private:
     TBrushStyle m_style;
 };
 
+// The flags that wrap a piece of text: at blanks, and inside a word wider than its box.
+inline std::uint32_t wrapFlags(bool wrap) {
+    return wrap ? std::uint32_t(DT_WORDBREAK | DT_EDITCONTROL) : 0u;
+}
+
 inline void drawLine(TCanvas* canvas, int x1, int y1, int x2, int y2) {
     canvas->MoveTo(x1, y1);
     canvas->LineTo(x2, y2);

@@ -3,6 +3,7 @@
 #include "expr/TextUtils.h"
 #include "lang/KwLang.h"
 #include "platform/classes/Stream.h"
+#include "platform/core/NumberFormat.h"
 #include "platform/graphics/Canvas.h"
 
 #include <cmath>
@@ -212,10 +213,23 @@ int TKwRLabel::Draw(TCanvas* Canvas, QRect& Rect, std::uint32_t Flags) {
         std::uint32_t flags = Flags | DT_EXPANDTABS;
         if (m_wordWrap)
             flags |= DT_WORDBREAK;
+        // The value of an expression or of system data is data: an "&" in it is printed.
+        const bool data = qobject_cast<TKwRExpression*>(this) || qobject_cast<TKwRSysData*>(this);
+        if (data)
+            flags |= DT_NOPREFIX;
         // The text is laid out inside the frame whether measured or drawn.
         QRect textRect = (Flags & DT_CALCRECT)
                              ? Rect.adjusted(frameWidth, frameWidth, -frameWidth, -frameWidth)
                              : Rect;
+        // A number that does not fit is never shortened: it prints as "#" filling the space.
+        // Values come as text; a number is one that reads as a number before formatting.
+        double number = 0;
+        const Variant::Kind kind = value.kind();
+        if (data && generating && m_angle == 0 &&
+            (kind == Variant::Kind::Integer || kind == Variant::Kind::Real ||
+             kind == Variant::Kind::Currency ||
+             (kind == Variant::Kind::Text && TryStrToFloat(value.textValue().trimmed(), number))))
+            text = fitNumber(Canvas, text, textRect.width());
         textHeight = drawRotatedText(Canvas, text, textRect, flags);
     } else {
         textHeight = -2 * frameWidth;
@@ -234,9 +248,12 @@ int TKwRLabel::drawRotatedText(TCanvas* Canvas, const QString& Text, QRect& Rect
     QString text = Text;
     if (text.isEmpty() && !PrintWhen.BlankLine)
         text = QStringLiteral(" ");
-    // Unrotated left-aligned text, the common case, needs no offsets.
+    // Unrotated left-aligned text, the common case, needs no offsets; centred text is
+    // centred line by line and clipped to the element (or wrapped) by DrawText.
     if (angle == 0 && Alignment() == taLeftJustify)
         return text.isEmpty() ? 0 : Canvas->DrawText(text, Rect, Flags);
+    if (angle == 0 && Alignment() == taCenter)
+        return text.isEmpty() ? 0 : Canvas->DrawText(text, Rect, Flags | DT_CENTER);
     const double radians = angle * M_PI / 180.0;
     const double c = std::cos(radians);
     const double s = std::sin(radians);

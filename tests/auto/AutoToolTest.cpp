@@ -2,6 +2,7 @@
 
 #include "TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -177,4 +178,78 @@ TEST_F(AutoTool, MistakesAndWritingStatementsFail) {
     EXPECT_FALSE(QFileInfo::exists(out));
     // The delete did not happen.
     EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM CUSTOMER")), QStringList{"50"});
+}
+
+TEST_F(AutoTool, AnEmptyOrInvalidDateIsAnEmptyCell) {
+    sql(QStringLiteral("UPDATE ORDERS SET SaleDate = '' WHERE OrderNo = (SELECT MIN(OrderNo) "
+                       "FROM ORDERS)"));
+    sql(QStringLiteral("UPDATE ORDERS SET SaleDate = 'next week' WHERE OrderNo = (SELECT "
+                       "MAX(OrderNo) FROM ORDERS)"));
+    const QString pgx = dir.filePath(QStringLiteral("dates.pgx"));
+    QByteArray output;
+    ASSERT_EQ(run({"--db", copy, "--sql", "SELECT OrderNo, SaleDate FROM ORDERS ORDER BY OrderNo",
+                   "-o", pgx},
+                  &output),
+              0)
+        << output.constData();
+    const QStringList texts = textsOfFile(pgx);
+    const QStringList first = sql(QStringLiteral("SELECT MIN(OrderNo), MAX(OrderNo) FROM ORDERS"));
+    ASSERT_EQ(first.size(), 1);
+    EXPECT_TRUE(texts.contains(first[0].section(QLatin1Char('|'), 0, 0)));
+    EXPECT_TRUE(texts.contains(first[0].section(QLatin1Char('|'), 1, 1)));
+    EXPECT_FALSE(texts.contains(QStringLiteral("next week")));
+}
+
+TEST_F(AutoTool, PngFolderHoldsOnlyThePagesOfTheLastRun) {
+    const QString folder = dir.filePath(QStringLiteral("pages"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    // Files of the user's own stay, whatever their names.
+    for (const char* name : {"keep.png", "page_notes.txt", "page_1_x.png"}) {
+        QFile own(QDir(folder).filePath(QLatin1String(name)));
+        ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+    }
+    const QString longFile = dir.filePath(QStringLiteral("long.txt"));
+    {
+        QFile out(longFile);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        for (int i = 1; i <= 150; ++i)
+            out.write("ledger line " + QByteArray::number(i) + "\n");
+    }
+    const QString shortFile = dir.filePath(QStringLiteral("short.txt"));
+    {
+        QFile out(shortFile);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("one line\n");
+    }
+    ASSERT_EQ(run({"--text", longFile, "-o", folder}), 0);
+    const QStringList pngs = QDir(folder).entryList({QStringLiteral("page_*.png")});
+    ASSERT_GT(pngs.size(), 3);
+    ASSERT_EQ(run({"--text", shortFile, "-o", folder}), 0);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name),
+              (QStringList{"keep.png", "page_0001_1.png", "page_1_x.png", "page_notes.txt"}));
+}
+
+TEST_F(AutoTool, TitleHeadsTextReportsAndFontReachesThePivot) {
+    const QString file = dir.filePath(QStringLiteral("notes.txt"));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("first note\n");
+    }
+    const QString textPgx = dir.filePath(QStringLiteral("notes.pgx"));
+    ASSERT_EQ(run({"--text", file, "--title", "Harbour notes", "-o", textPgx}), 0);
+    EXPECT_TRUE(textsOfFile(textPgx).contains(QStringLiteral("Harbour notes")));
+
+    const QString pivotPgx = dir.filePath(QStringLiteral("pivot.pgx"));
+    ASSERT_EQ(run({"--pivot", "--db", copy, "--sql",
+                   "SELECT CustNo, SaleDate, AmountPaid FROM ORDERS WHERE CustNo < 1100", "--rows",
+                   "CustNo", "--cols", "SaleDate:year", "--sum", "AmountPaid", "--font",
+                   "Courier New,14", "-o", pivotPgx}),
+              0);
+    TKwPrintBaseComponent report;
+    report.LoadFromFile(pivotPgx);
+    ASSERT_GT(report.Pages().Count(), 0);
+    const QByteArray face(reinterpret_cast<const char*>(QStringLiteral("Courier New").utf16()),
+                          2 * 11);
+    EXPECT_TRUE(report.Pages()[0]->Metafile()->Data().contains(face));
 }

@@ -321,4 +321,47 @@ TEST(DecisionGridReport, ClosedCubeMakesNoPage) {
     EXPECT_EQ(report.Pages().Count(), 0);
 }
 
+TEST(DecisionGridReport, LongRowLabelTakesAtMostHalfThePage) {
+    const QString longName =
+        QStringLiteral("Northern Lighthouse Keepers Cooperative of the Outer Islands and Fjords");
+    for (bool wrap : {false, true}) {
+        SCOPED_TRACE(wrap);
+        Pivot pivot;
+        pivot.cube.Close();
+        pivot.data.AppendRecord(
+            {Variant::fromText(longName), Variant::fromDate(45300), Variant::fromReal(123456)});
+        pivot.cube.Open();
+        // The grid sizes the label column to the long name.
+        pivot.grid.SetColWidths(0, 2000);
+        TKwPrintDecisionGrid report;
+        report.SetAnimatedStatus(false);
+        report.SetDecisionGrid(&pivot.grid);
+        report.SetWordWrap(wrap);
+        report.Prepare();
+        const TPageInfo& page = *report.FindPage(0, 0);
+        const int printable = page.PageWidth() - page.LeftMargin - page.RightMargin;
+        ASSERT_FALSE(report.Columns().empty());
+        EXPECT_LE(report.Columns().front().Width + 2 * report.GapHorizontal(), printable / 2);
+        // The amounts are printed beside the labels on the first bar.
+        const QStringList texts = textsOf(report, 0, 0);
+        EXPECT_TRUE(texts.contains(QStringLiteral("Aqua")));
+        bool amount = false;
+        for (const QString& text : texts)
+            amount = amount || text.contains(QLatin1String("123"));
+        EXPECT_TRUE(amount) << texts.join(QLatin1Char('|')).toStdString();
+        // The long label wraps, or is cut with "...".
+        QString label;
+        for (const QString& text : texts) {
+            const QString kept = text.endsWith(QLatin1String("...")) ? text.chopped(3) : text;
+            if (kept.size() > 4 && (wrap ? longName.contains(kept) : longName.startsWith(kept)))
+                label += text + QLatin1Char(' ');
+        }
+        if (wrap) {
+            EXPECT_EQ(label.trimmed(), longName);
+        } else {
+            EXPECT_TRUE(label.trimmed().endsWith(QLatin1String("..."))) << label.toStdString();
+        }
+    }
+}
+
 #include "GridReportsTest.moc"

@@ -97,7 +97,8 @@ TEST(PrintText, LongLinesContinueOnFurtherBars) {
     EXPECT_TRUE(bar0.contains(QString::fromLatin1(shortLine)));
     EXPECT_FALSE(bar1.contains(QString::fromLatin1(shortLine)));
     EXPECT_FALSE(bar2.contains(QString::fromLatin1(shortLine)));
-    // Each bar goes on where the ones before stopped.
+    // Each bar shows its own part of the line and goes on where the one before stopped:
+    // no character is lost or shown twice at a bar boundary.
     const QString whole = QString::fromLatin1(longLine);
     auto longest = [](const QStringList& texts) {
         QString best;
@@ -107,13 +108,12 @@ TEST(PrintText, LongLinesContinueOnFurtherBars) {
         }
         return best;
     };
-    const QString second = longest(bar1), third = longest(bar2);
+    const QString first = longest(bar0), second = longest(bar1), third = longest(bar2);
     ASSERT_FALSE(second.isEmpty());
     ASSERT_FALSE(third.isEmpty());
-    EXPECT_TRUE(whole.endsWith(second));
-    EXPECT_TRUE(whole.endsWith(third));
-    EXPECT_NEAR(whole.size() - second.size(), perLine, 2);
-    EXPECT_NEAR(whole.size() - third.size(), 2 * perLine, 3);
+    EXPECT_EQ(first + second + third, whole);
+    EXPECT_EQ(first.size(), perLine);
+    EXPECT_EQ(second.size(), perLine);
 }
 
 TEST(PrintText, WordWrapMakesNoSecondBar) {
@@ -132,12 +132,12 @@ TEST(PrintText, WordWrapMakesNoSecondBar) {
     EXPECT_GT(texts.size(), 5);
 }
 
-TEST(PrintText, AmpersandUnderlinesTheNextCharacter) {
+TEST(PrintText, AmpersandIsPrintedAsItStands) {
     TextFile file("A&B\n");
     TKwPrintText report;
     setUp(report, file.path);
     report.Prepare();
-    EXPECT_TRUE(textsOf(report, 0, 0).contains(QStringLiteral("AB")));
+    EXPECT_TRUE(textsOf(report, 0, 0).contains(QStringLiteral("A&B")));
 }
 
 TEST(PrintText, LinesAreDecodedByTheirCodePage) {
@@ -221,4 +221,64 @@ TEST(PrintText, ManyLinesFlowOverPages) {
     }
     ASSERT_EQ(all.size(), 200);
     EXPECT_EQ(all.last(), QStringLiteral("line 200"));
+}
+
+TEST(PrintText, EveryBarKeepsOnlyItsOwnPartOfALongLine) {
+    // One long line of mixed characters, some outside the Basic Multilingual Plane.
+    QString line;
+    for (int i = 0; line.size() < 6000; ++i)
+        line += i % 7 == 0 ? QStringLiteral("\U0001F600") : QString(QChar(u'a' + i % 26));
+    TextFile file(line.toUtf8() + "\nshort\n");
+    TKwPrintText report;
+    setUp(report, file.path);
+    report.Header()->Clear();
+    report.Footer()->Clear();
+    report.Prepare();
+    ASSERT_GT(report.GetBarCount(), 5);
+    QString joined;
+    qsizetype printed = 0;
+    for (int bar = 0; bar < report.GetBarCount(); ++bar) {
+        const TPageInfo& page = *report.FindPage(0, bar);
+        const int printable = page.PageWidth() - page.LeftMargin - page.RightMargin;
+        const std::vector<PageText> texts = pageTexts(page);
+        ASSERT_FALSE(texts.empty());
+        const QString part = texts.front().text.trimmed();
+        SCOPED_TRACE(bar);
+        // Whole characters only, inside the printable width.
+        if (!part.isEmpty()) {
+            EXPECT_FALSE(part.front().isLowSurrogate());
+            EXPECT_FALSE(part.back().isHighSurrogate());
+        }
+        EXPECT_LE(FontMetrics::of(report.Font()->GetLogFont()).textWidth(part), printable);
+        joined += part;
+        for (const PageText& t : texts)
+            printed += t.text.size();
+    }
+    EXPECT_EQ(joined, line);
+    // What the pages hold grows with the line, not with the line times the bars.
+    EXPECT_LE(printed, line.size() + 2 * report.GetBarCount() + 8);
+}
+
+TEST(PrintText, AFileThatIsNoTextIsRefused) {
+    QByteArray bytes("MZ\x90\x00\x03\x00\x00\x00", 8);
+    bytes += QByteArray(1000, 'x');
+    TextFile file(bytes);
+    TKwPrintText report;
+    setUp(report, file.path);
+    try {
+        report.Prepare();
+        FAIL() << "a file with NUL bytes was printed";
+    } catch (const EInOutError& e) {
+        EXPECT_TRUE(e.Message().contains(QLatin1String("is not a text file")))
+            << e.Message().toStdString();
+    }
+    // A NUL byte after the first 64 KB does not make the file binary.
+    QByteArray late(70 * 1024, 'x');
+    late[100] = '\n';
+    late[69 * 1024] = '\0';
+    TextFile text(late);
+    TKwPrintText lateReport;
+    setUp(lateReport, text.path);
+    lateReport.SetWordWrap(true);
+    EXPECT_NO_THROW(lateReport.Prepare());
 }

@@ -3,6 +3,7 @@
 #include "DemoSupport.h"
 #include "TestSupport.h"
 
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -124,6 +125,27 @@ TEST(DemoCommandLine, ScreenshotsAndPreviewPicturesWithoutADisplay) {
             EXPECT_EQ(picture.size(), c.size);
         else
             EXPECT_GE(picture.width(), 800);
+    }
+}
+
+TEST(DemoCommandLine, TextReportPreviewShotNamesTheMissingFile) {
+    QTemporaryDir dir;
+    const QString shot = QStringLiteral("4:") + dir.filePath(QStringLiteral("t.png"));
+    const struct {
+        QStringList arguments;
+        const char* message;
+    } cases[] = {
+        {{QStringLiteral("--preview-shot"), shot}, "needs --text-file FILE"},
+        {{QStringLiteral("--text-file"), dir.filePath(QStringLiteral("absent.txt")),
+          QStringLiteral("--preview-shot"), shot},
+         "no such text file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        QByteArray output;
+        EXPECT_EQ(kw::test::runProgram(program("gridlistdemo"), c.arguments, &output), 2);
+        EXPECT_TRUE(output.contains(c.message)) << output.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("t.png"))));
     }
 }
 

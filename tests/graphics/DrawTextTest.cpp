@@ -1,3 +1,4 @@
+#include "platform/graphics/Canvas.h"
 #include "platform/graphics/EmfRecordReader.h"
 #include "platform/graphics/Metafile.h"
 
@@ -145,4 +146,121 @@ TEST(DrawText, UnderlinedPrefixIsDrawnInTheTextColour) {
         for (int x = 0; x < 200; ++x)
             red += image.pixel(x, y) == qRgb(255, 0, 0);
     EXPECT_GT(red, 3);
+}
+
+TEST(DrawText, EditControlBreaksWordsWiderThanTheBox) {
+    Measure m;
+    struct Case {
+        QString text;
+        int width;
+    } cases[] = {
+        {QStringLiteral("extraordinarily"), 40},
+        {QStringLiteral("ab extraordinarily cd"), 40},
+        {QStringLiteral("WWW"), 5},
+        {QStringLiteral("\U0001F600\U0001F600\U0001F600"), 5},
+        {QStringLiteral("x\U0001F600\U0001F600y"), 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        const auto lines = drawText(c.text, QRect(0, 0, c.width, 400),
+                                    DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX);
+        ASSERT_GT(lines.size(), 1u);
+        QString joined;
+        for (const Line& line : lines) {
+            ASSERT_FALSE(line.text.isEmpty());
+            // Never half a character; wider than the box only when one character is.
+            EXPECT_FALSE(line.text.front().isLowSurrogate());
+            EXPECT_FALSE(line.text.back().isHighSurrogate());
+            const bool oneCharacter =
+                line.text.size() == 1 ||
+                (line.text.size() == 2 && line.text.front().isHighSurrogate());
+            if (!oneCharacter) {
+                EXPECT_LE(m.canvas.TextWidth(line.text), c.width) << line.text.toStdString();
+            }
+            joined += line.text;
+        }
+        EXPECT_EQ(joined, QString(c.text).remove(QLatin1Char(' ')));
+        // The lines as TextLines hands them over.
+        QStringList drawn;
+        for (const Line& line : lines)
+            drawn << line.text;
+        EXPECT_EQ(m.canvas.TextLines(c.text, c.width, DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX),
+                  drawn);
+    }
+}
+
+TEST(DrawText, CharactersOutsideTheBasicPlaneAdvanceOnce) {
+    Measure m;
+    for (const QString& text : {QStringLiteral("a\U0001F600b"), QStringLiteral("\U0001D11Ex y"),
+                                QStringLiteral("\U00020BB7\u4E2D\U00020BB7")}) {
+        SCOPED_TRACE(text.toStdString());
+        const auto lines = drawText(text, QRect(0, 0, 400, 40), DT_SINGLELINE | DT_NOPREFIX);
+        ASSERT_EQ(lines.size(), 1u);
+        const std::vector<std::int32_t>& dx = lines[0].dx;
+        ASSERT_EQ(dx.size(), std::size_t(text.size()));
+        long sum = 0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            sum += dx[std::size_t(i)];
+            // One advance per UTF-16 unit: the pair's on its first unit, none on its second.
+            if (text[i].isLowSurrogate()) {
+                EXPECT_EQ(dx[std::size_t(i)], 0);
+            } else if (text[i].isHighSurrogate()) {
+                EXPECT_GT(dx[std::size_t(i)], 0);
+            }
+        }
+        EXPECT_EQ(sum, m.canvas.TextWidth(text));
+        QRect rect(0, 0, 400, 0);
+        m.canvas.DrawText(text, rect, DT_SINGLELINE | DT_NOPREFIX | DT_CALCRECT);
+        EXPECT_EQ(rect.width(), m.canvas.TextWidth(text));
+    }
+}
+
+TEST(DrawText, EndEllipsisCutsALineToItsBox) {
+    Measure m;
+    const QString text = QStringLiteral("A caption that is far too long for its box");
+    const auto cut = drawText(text, QRect(0, 0, 90, 40), DT_SINGLELINE | DT_END_ELLIPSIS);
+    ASSERT_EQ(cut.size(), 1u);
+    ASSERT_TRUE(cut[0].text.endsWith(QLatin1String("...")));
+    EXPECT_TRUE(text.startsWith(cut[0].text.chopped(3)));
+    EXPECT_GT(cut[0].text.size(), 5);
+    EXPECT_LE(m.canvas.TextWidth(cut[0].text), 90);
+    EXPECT_GT(m.canvas.TextWidth(text.left(cut[0].text.size() - 2) + QStringLiteral("...")), 90);
+    const auto whole =
+        drawText(QStringLiteral("Short"), QRect(0, 0, 90, 40), DT_SINGLELINE | DT_END_ELLIPSIS);
+    ASSERT_EQ(whole.size(), 1u);
+    EXPECT_EQ(whole[0].text, QStringLiteral("Short"));
+}
+
+TEST(DrawText, CentredTextWiderThanItsBoxIsClippedToTheBox) {
+    Measure m;
+    const QString text = QStringLiteral("centred text much wider than the box");
+    const auto lines = drawText(text, QRect(100, 10, 60, 30), DT_CENTER | DT_SINGLELINE);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].options, std::uint32_t(ETO_CLIPPED));
+    EXPECT_EQ(lines[0].reference.x(), 100 + (60 - m.canvas.TextWidth(text)) / 2);
+}
+
+TEST(DrawText, NumbersThatDoNotFitBecomeHashes) {
+    Measure m;
+    const double hash = FontMetrics::of(m.canvas.Font()->GetLogFont()).advance(u'#');
+    struct Case {
+        QString text;
+        int width;
+        bool fits;
+    } cases[] = {
+        {QStringLiteral("42"), 100, true},
+        {QStringLiteral("-12570790"), 30, false},
+        {QStringLiteral("1.23456789012346E15"), 80, false},
+        {QStringLiteral("7"), 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        const QString shown = fitNumber(&m.canvas, c.text, c.width);
+        if (c.fits) {
+            EXPECT_EQ(shown, c.text);
+        } else {
+            EXPECT_EQ(shown, QString(qsizetype(c.width / hash), QLatin1Char('#')));
+        }
+        EXPECT_LE(m.canvas.TextWidth(shown), std::max(c.width, m.canvas.TextWidth(c.text)));
+    }
 }

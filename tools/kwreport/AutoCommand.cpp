@@ -1,6 +1,7 @@
 // kwreport auto: prints a query, a text file or a pivot of a query as an auto report into a
 // prepared report, a PDF (through the "PDF file" printer) or a folder of PNG pages.
 #include "Command.h"
+#include "PagePictures.h"
 
 #include "auto/KwRADeci.h"
 #include "auto/KwRAuto.h"
@@ -58,6 +59,17 @@ TKwRLangID languageByCode(const QString& code) {
     throw UsageError(QStringLiteral("unknown language \"%1\" (en, ru, uk, de, fr, es)").arg(code));
 }
 
+// --font NAME,SIZE.
+void applyFont(TFont* font, const QString& value) {
+    const QStringList parts = value.split(QLatin1Char(','));
+    bool ok = parts.size() == 2;
+    const int size = ok ? parts[1].trimmed().toInt(&ok) : 0;
+    if (!ok || size <= 0 || size > 400 || parts[0].trimmed().isEmpty())
+        throw UsageError(QStringLiteral("--font needs NAME,SIZE"));
+    font->SetName(parts[0].trimmed());
+    font->SetSize(size);
+}
+
 // The settings every kind of auto report takes from the command line.
 void applyCommon(TKwAutoPrint& report, const Options& o) {
     report.SetAnimatedStatus(false);
@@ -95,18 +107,14 @@ void applyCommon(TKwAutoPrint& report, const Options& o) {
         report.KwProperty()->SetTitle(o.title);
         QString text = o.title;
         text.replace(report.MacroChar(), QString(2, report.MacroChar()));
-        report.Header()->Add(QStringLiteral("%O%C") + text);
-        report.Header()->Add(QStringLiteral("%O "));
+        // A text report prints no once-only lines: its title heads every page.
+        const QString kind =
+            qobject_cast<TKwPrintText*>(&report) ? QStringLiteral("%A") : QStringLiteral("%O");
+        report.Header()->Add(kind + QStringLiteral("%C") + text);
+        report.Header()->Add(kind + QStringLiteral(" "));
     }
-    if (!o.font.isEmpty()) {
-        const QStringList parts = o.font.split(QLatin1Char(','));
-        bool ok = parts.size() == 2;
-        const int size = ok ? parts[1].trimmed().toInt(&ok) : 0;
-        if (!ok || size <= 0 || size > 400 || parts[0].trimmed().isEmpty())
-            throw UsageError(QStringLiteral("--font needs NAME,SIZE"));
-        report.Font()->SetName(parts[0].trimmed());
-        report.Font()->SetSize(size);
-    }
+    if (!o.font.isEmpty())
+        applyFont(report.Font(), o.font);
     if (!o.rowStyle.isEmpty())
         report.Style()->SetRowStyle(enumByName<TKwRRowStyle>(o.rowStyle, "rs", "row style"));
 }
@@ -147,17 +155,11 @@ void writeOutput(TKwPrintBaseComponent& report, const QString& output) {
         TPrinter::SetPdfFileName(output);
         report.PrintWith(choice);
     } else {
-        const QDir dir(output);
-        if (!QDir().mkpath(dir.path()))
-            throw EFCreateError(QStringLiteral("Cannot create the folder \"%1\".").arg(output));
-        for (const auto& page : report.Pages()) {
-            const QString name =
-                dir.absoluteFilePath(QStringLiteral("page_%1_%2.png")
-                                         .arg(page->PageIndex + 1, 4, 10, QLatin1Char('0'))
-                                         .arg(page->BarIndex + 1));
-            if (!RenderPageImage(*page).save(name, "PNG"))
-                throw EFCreateError(QStringLiteral("Cannot create file \"%1\".").arg(name));
-        }
+        writePagePictures(report, output, [](const TPageInfo& page) {
+            return QStringLiteral("page_%1_%2.png")
+                .arg(page.PageIndex + 1, 4, 10, QLatin1Char('0'))
+                .arg(page.BarIndex + 1);
+        });
     }
 }
 
@@ -292,6 +294,11 @@ int runAuto(const QStringList& args, QTextStream& out, QTextStream& err) {
             pivot = openPivot(o);
             auto grid = std::make_unique<TKwPrintDecisionGrid>();
             grid->SetDecisionGrid(pivot.grid.get());
+            // The pivot prints in the grid's own fonts: labels and amounts.
+            if (!o.font.isEmpty()) {
+                applyFont(pivot.grid->LabelFont(), o.font);
+                applyFont(pivot.grid->DataFont(), o.font);
+            }
             grid->SetAutoFit(o.autoFit);
             report = std::move(grid);
         } else if (!o.textFile.isEmpty()) {

@@ -2,6 +2,7 @@
 // a prepared report, a PDF file or one PNG picture per page.
 
 #include "Command.h"
+#include "PagePictures.h"
 
 #include "platform/core/Exceptions.h"
 #include "platform/data/DataSource.h"
@@ -161,18 +162,11 @@ int runRender(const QStringList& args, QTextStream& out, QTextStream& err) {
             TPrinter::SetPdfFileName(QFileInfo(o.output).absoluteFilePath());
             report->PrintWith(choice);
         } else {
-            const QDir dir(o.output);
-            if (!QDir().mkpath(dir.path()))
-                throw EFCreateError(
-                    QStringLiteral("Cannot create the folder \"%1\".").arg(dir.path()));
-            for (const auto& page : report->Pages()) {
-                const QString name =
-                    dir.absoluteFilePath(QStringLiteral("page_%1_%2.png")
-                                             .arg(page->PageIndex + 1, 3, 10, QLatin1Char('0'))
-                                             .arg(page->BarIndex));
-                if (!RenderPageImage(*page).save(name, "PNG"))
-                    throw EFCreateError(QStringLiteral("Cannot create file \"%1\".").arg(name));
-            }
+            writePagePictures(*report, o.output, [](const TPageInfo& page) {
+                return QStringLiteral("page_%1_%2.png")
+                    .arg(page.PageIndex + 1, 3, 10, QLatin1Char('0'))
+                    .arg(page.BarIndex);
+            });
         }
         const int pages = report->GetPageCount(), bars = report->GetBarCount();
         out << o.output << ": " << pages << (pages == 1 ? " page, " : " pages, ") << bars

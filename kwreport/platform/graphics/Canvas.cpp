@@ -5,6 +5,7 @@
 #include "platform/graphics/Screen.h"
 
 #include <QFontMetrics>
+#include <QHash>
 #include <QPainter>
 
 #include <cmath>
@@ -242,11 +243,46 @@ struct TextLine {
     qsizetype start = 0; // into the cleaned text
     qsizetype length = 0;
     int width = 0;
+    bool ellipsis = false; // the line was cut and ends in "..."
 };
+
+// The advance of a character outside the Basic Multilingual Plane, written as a surrogate
+// pair. Fonts rarely have it; the cache keeps the fallback font's look-up to one per font.
+double pairAdvance(const FontMetrics& fm, QStringView pair) {
+    static QHash<QPair<quintptr, char32_t>, double> cache;
+    const char32_t code = QChar::surrogateToUcs4(pair[0], pair[1]);
+    const QPair<quintptr, char32_t> key(quintptr(&fm), code);
+    auto it = cache.constFind(key);
+    if (it != cache.constEnd())
+        return *it;
+    const double advance = QFontMetricsF(fm.qfont()).horizontalAdvance(pair.toString());
+    cache.insert(key, advance);
+    return advance;
+}
+
+const QString kEllipsis = QStringLiteral("...");
 
 } // namespace
 
+double characterAdvance(const FontMetrics& Metrics, QStringView Text, qsizetype Index) {
+    const char16_t ch = Text[Index].unicode();
+    if (QChar::isHighSurrogate(ch) && Index + 1 < Text.size() && Text[Index + 1].isLowSurrogate())
+        return pairAdvance(Metrics, Text.mid(Index, 2));
+    return Metrics.advance(ch); // the second unit of a pair advances nothing
+}
+
 int TCanvas::DrawText(const QString& Text, QRect& Rect, std::uint32_t Format) {
+    return drawText(Text, Rect, Format, nullptr);
+}
+
+QStringList TCanvas::TextLines(const QString& Text, int Width, std::uint32_t Format) {
+    QStringList lines;
+    QRect rect(0, 0, Width, 0);
+    drawText(Text, rect, Format | DT_CALCRECT, &lines);
+    return lines;
+}
+
+int TCanvas::drawText(const QString& Text, QRect& Rect, std::uint32_t Format, QStringList* Lines) {
     const FontMetrics& fm = Metrics();
     // With DT_TABSTOP the second byte is the tab width, not flags.
     const bool tabStop = Format & DT_TABSTOP;
@@ -255,6 +291,8 @@ int TCanvas::DrawText(const QString& Text, QRect& Rect, std::uint32_t Format) {
     const bool singleLine = flags & DT_SINGLELINE;
     const bool wordBreak = (flags & DT_WORDBREAK) && !singleLine;
     const bool expandTabs = flags & DT_EXPANDTABS;
+    const bool breakWords = wordBreak && (flags & DT_EDITCONTROL);
+    const bool ellipsis = flags & DT_END_ELLIPSIS;
 
     // '&' marks the next character as underlined; "&&" is one ampersand. Most texts have
     // neither marks nor line ends to turn into blanks, and are taken as they are.
@@ -299,7 +337,7 @@ int TCanvas::DrawText(const QString& Text, QRect& Rect, std::uint32_t Format) {
             if (ch == QLatin1Char('\t') && expandTabs)
                 x = (std::floor(x / tabWidth + 1e-9) + 1) * tabWidth;
             else
-                x += fm.advance(ch.unicode());
+                x += characterAdvance(fm, QStringView(clean).mid(start, length), i);
             cum[std::size_t(i + 1)] = x;
         }
         return int(std::lround(x));
@@ -344,7 +382,13 @@ int TCanvas::DrawText(const QString& Text, QRect& Rect, std::uint32_t Format) {
                 break;
             }
             qsizetype cut = breakAt;
-            if (cut < 0) {
+            if (cut < 0 && breakWords) {
+                // A word wider than the box goes on on the next line, each line keeping
+                // at least one character (never half of a surrogate pair).
+                cut = std::max<qsizetype>(i, 1);
+                if (cut < len && clean[lineStart + cut].isLowSurrogate())
+                    cut += cut == 1 ? 1 : -1;
+            } else if (cut < 0) {
                 // No blank before the overflow: the word runs to the next blank.
                 cut = i;
                 while (cut < len && clean[lineStart + cut] != QLatin1Char(' ') &&
@@ -369,12 +413,36 @@ int TCanvas::DrawText(const QString& Text, QRect& Rect, std::uint32_t Format) {
             ++pos;
     }
 
+    // A line wider than the box keeps what fits before "...".
+    if (ellipsis) {
+        double ellipsisWidth = 0;
+        for (const QChar ch : kEllipsis)
+            ellipsisWidth += fm.advance(ch.unicode());
+        for (TextLine& line : lines) {
+            if (line.width <= boxWidth)
+                continue;
+            measure(line.start, line.length);
+            qsizetype keep = line.length;
+            while (keep > 0 && std::lround(cum[std::size_t(keep)] + ellipsisWidth) > boxWidth)
+                --keep;
+            if (keep > 0 && clean[line.start + keep].isLowSurrogate())
+                --keep;
+            line.length = keep;
+            line.width = int(std::lround(cum[std::size_t(keep)] + ellipsisWidth));
+            line.ellipsis = true;
+        }
+    }
+
     const int lineHeight = fm.height() + ((flags & DT_EXTERNALLEADING) ? fm.externalLeading() : 0);
     const int textHeight = lineHeight * int(lines.size());
     int maxWidth = 0;
     for (const TextLine& line : lines)
         maxWidth = std::max(maxWidth, line.width);
 
+    if (Lines) {
+        for (const TextLine& line : lines)
+            *Lines << clean.mid(line.start, line.length) + (line.ellipsis ? kEllipsis : QString());
+    }
     if (flags & DT_CALCRECT) {
         Rect.setWidth(maxWidth);
         Rect.setHeight(textHeight);
@@ -407,6 +475,15 @@ int TCanvas::DrawText(const QString& Text, QRect& Rect, std::uint32_t Format) {
         for (qsizetype i = 0; i < line.length; ++i)
             dx[std::size_t(i)] = std::int32_t(std::lround(cum[std::size_t(i + 1)]) -
                                               std::lround(cum[std::size_t(i)]));
+        if (line.ellipsis) {
+            double at = cum[std::size_t(line.length)];
+            for (const QChar ch : kEllipsis) {
+                const double next = at + fm.advance(ch.unicode());
+                dx.push_back(std::int32_t(std::lround(next) - std::lround(at)));
+                at = next;
+            }
+            lineText += kEllipsis;
+        }
         // The reference point that puts the line's left top at (x, y) under the alignment
         // in force, which is kept for the readers of the recorded page.
         QPoint ref(x, y);
@@ -420,7 +497,7 @@ int TCanvas::DrawText(const QString& Text, QRect& Rect, std::uint32_t Format) {
             ref.setY(y + fm.height());
         if (align & TA_UPDATECP)
             devMoveTo(ref);
-        if (line.length > 0)
+        if (!lineText.isEmpty())
             textOut(ref, options, &Rect, lineText, dx.data());
         // Prefix underlines in the text colour.
         while (nextUnderline < underlined.size() &&
@@ -449,6 +526,14 @@ int TCanvas::DrawText(const QString& Text, QRect& Rect, std::uint32_t Format) {
 
 int DrawText(TCanvas* Canvas, const QString& Text, QRect& Rect, std::uint32_t Format) {
     return Canvas->DrawText(Text, Rect, Format);
+}
+
+QString fitNumber(TCanvas* Canvas, const QString& Text, int Width) {
+    if (Canvas->TextWidth(Text) <= Width)
+        return Text;
+    const double hash = Canvas->Metrics().advance(u'#');
+    return QString(hash > 0 ? qsizetype(std::max(0.0, std::floor(Width / hash))) : 0,
+                   QLatin1Char('#'));
 }
 
 // ---------------------------------------------------------------------------------------

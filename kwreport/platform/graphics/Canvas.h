@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPoint>
 #include <QRect>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
@@ -68,6 +69,9 @@ public:
     // Formatted text in a rectangle (word breaking, alignment, tabs, '&' prefixes). Returns
     // the height of the text; with DT_CALCRECT only measures and adjusts Rect.
     int DrawText(const QString& Text, QRect& Rect, std::uint32_t Format);
+    // The lines DrawText makes of Text in a box Width pixels wide (prefixes taken out), so
+    // that a caller can spread them over pages.
+    QStringList TextLines(const QString& Text, int Width, std::uint32_t Format);
 
     void Draw(int X, int Y, const TGraphic* Graphic);
     // Plays a recorded picture into Dest (used by TMetafile's drawing).
@@ -170,6 +174,8 @@ private:
     };
     void textOut(QPoint P, std::uint32_t Options, const QRect* Rect, QStringView Text,
                  const std::int32_t* Dx);
+    // DrawText; with Lines, only lays the text out and hands its lines over.
+    int drawText(const QString& Text, QRect& Rect, std::uint32_t Format, QStringList* Lines);
 
     std::unique_ptr<TFont> m_font;
     std::unique_ptr<TPen> m_pen;
@@ -241,5 +247,14 @@ private:
 
 // Formatted text (the platform's DrawText) on any canvas.
 int DrawText(TCanvas* Canvas, const QString& Text, QRect& Rect, std::uint32_t Format);
+
+// A number as it prints in Width pixels of the canvas font: whole when it fits, else as
+// many "#" as fill the width, so that a shortened number is never taken for another.
+QString fitNumber(TCanvas* Canvas, const QString& Text, int Width);
+
+// The advance of the character at Text[Index] in a font: a character outside the Basic
+// Multilingual Plane counts once, on the first unit of its surrogate pair; the second unit
+// advances nothing.
+double characterAdvance(const FontMetrics& Metrics, QStringView Text, qsizetype Index);
 
 } // namespace kw

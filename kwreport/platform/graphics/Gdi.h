@@ -132,6 +132,8 @@ enum : std::uint32_t {
     DT_EXTERNALLEADING = 0x200,
     DT_CALCRECT = 0x400,
     DT_NOPREFIX = 0x800,
+    DT_EDITCONTROL = 0x2000, // with DT_WORDBREAK, a word wider than the box is broken too
+    DT_END_ELLIPSIS = 0x8000,
 };
 
 // GetDeviceCaps indices.
