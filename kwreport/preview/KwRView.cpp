@@ -966,8 +966,8 @@ void TKwRPreview::wheelEvent(QWheelEvent* event) {
             int zoom = int(std::lround(m_zoom * factor));
             if (zoom == m_zoom)
                 zoom += notches > 0 ? 1 : -1;
-            ZoomAbout(std::clamp(zoom, 5, 2000),
-                      viewport()->mapFrom(this, event->position().toPoint()));
+            // The wheel reaches the control through its view: the position is the view's.
+            ZoomAbout(std::clamp(zoom, 5, 2000), event->position().toPoint());
         }
         event->accept();
         return;
@@ -1038,6 +1038,11 @@ void TKwRPreview::pageMouseDown(QWidget* source, QMouseEvent* event) {
 }
 
 void TKwRPreview::pageMouseMove(QWidget* source, QMouseEvent* event) {
+    if (m_dragging && !(event->buttons() & Qt::LeftButton)) {
+        // The button was let go where the page did not see it.
+        m_dragging = false;
+        SetZoomByClick(m_zoomByClick);
+    }
     if (m_dragging) {
         const QPoint moved = event->globalPosition().toPoint() - m_dragFrom;
         horizontalScrollBar()->setValue(m_dragScroll.x() - moved.x());

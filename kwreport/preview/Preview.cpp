@@ -388,6 +388,9 @@ TfrmKwPreview::~TfrmKwPreview() {
 void TfrmKwPreview::buildToolBar() {
     pnlToolBar = new QWidget(this);
     pnlToolBar->setObjectName(QStringLiteral("pnlToolBar"));
+    // A window narrower than every button leaves the last ones out of view rather than
+    // refusing to become that narrow.
+    pnlToolBar->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     auto* bar = new QHBoxLayout(pnlToolBar);
     bar->setContentsMargins(4, 2, 4, 2);
     bar->setSpacing(1);
@@ -771,21 +774,26 @@ void TfrmKwPreview::changeEvent(QEvent* event) {
     }
 }
 
-// The zoom of the scale choice in force: the page width unless another was chosen (in this
-// window, or in the last one).
+// The zoom the window starts with: the page width, unless the last window was left at
+// another zoom.
 void TfrmKwPreview::applyScaleChoice() {
-    const int choice = m_scaleChoice;
-    ChooseScale(choice);
+    // Not a choice of the user: the zoom "custom" stands for stays as it is.
+    KwRPreview->SetZoom(zoomOfItem(m_scaleChoice));
+    zoomChanged();
+}
+
+int TfrmKwPreview::zoomOfItem(int index) const {
+    if (index >= 0 && index < int(presetZooms.size()))
+        return presetZooms[std::size_t(index)];
+    if (index == itemWidth)
+        return KwRPreview->GetWidthZoom();
+    if (index == itemPage)
+        return KwRPreview->GetPageZoom();
+    return m_rememberedZoom;
 }
 
 void TfrmKwPreview::ChooseScale(int index) {
-    int zoom = m_rememberedZoom;
-    if (index >= 0 && index < int(presetZooms.size()))
-        zoom = presetZooms[std::size_t(index)];
-    else if (index == itemWidth)
-        zoom = KwRPreview->GetWidthZoom();
-    else if (index == itemPage)
-        zoom = KwRPreview->GetPageZoom();
+    const int zoom = zoomOfItem(index);
     if (index >= 0 && index < itemCustom)
         m_rememberedZoom = zoom;
     KwRPreview->SetZoom(zoom);
@@ -813,7 +821,6 @@ void TfrmKwPreview::zoomChanged() {
     } else {
         cbScale->setCurrentIndex(itemCustom);
     }
-    m_scaleChoice = cbScale->currentIndex();
     if (KwRPreview->ManyPages()) {
         // One button of the group is down: the view of many pages.
         btnZoomTo100->setChecked(false);
@@ -1387,9 +1394,11 @@ void TfrmKwPreview::SaveSettings() {
     TRegistry registry;
     if (!registry.OpenKey(QLatin1String(PreviewRegistryKey), true))
         return;
-    registry.WriteInteger(QStringLiteral("Scale"), m_scaleChoice);
+    // A fit is kept as the fit, any other zoom as the zoom it is.
+    const int item = cbScale->currentIndex();
+    registry.WriteInteger(QStringLiteral("Scale"), item);
     registry.WriteInteger(QStringLiteral("CustomZoom"),
-                          m_scaleChoice == itemCustom ? KwRPreview->Zoom() : m_rememberedZoom);
+                          item == itemCustom ? KwRPreview->Zoom() : m_rememberedZoom);
     registry.WriteBool(QStringLiteral("Margins"), btnRuler->isChecked());
     registry.WriteBool(QStringLiteral("Grid"), btnGrid->isChecked());
     registry.WriteBool(QStringLiteral("Thumbnails"), ThumbnailsVisible());

@@ -253,6 +253,7 @@ private:
     void buildThumbnails();
     void selectThumbnail();
     void applyScaleChoice();
+    int zoomOfItem(int index) const;
     void setHint(QToolButton* button, int ident, const QKeySequence& keys);
     void stepZoom(bool up);
 
@@ -266,7 +267,7 @@ private:
     bool m_searchedWholeWords = false;
     bool m_searchDone = false;
     int m_hit = -1;
-    int m_scaleChoice = 9; // the item of the scale combo the zoom follows
+    int m_scaleChoice = 9; // the item of the scale combo the window starts with
     bool m_remember = true;
     bool m_shown = false;
     bool m_settingsLoaded = false;

@@ -287,9 +287,8 @@ TEST_F(ExportGrid, RunShowsItsProgressWhenAnimated) {
     TProtocolExport::calls.clear();
     ExportPages(report, path(QStringLiteral("p.txt")), false, classOf<TProtocolExport>(), {"2"});
     EXPECT_EQ(TProtocolExport::calls,
-              QStringList({"begin", "page 1.0", "Stock: Exporting 2 page on the 1st bar... 2/4",
-                           "page 1.1", "Stock: Exporting 2 page on the 2st bar... 3/4",
-                           "save p.txt", "end"}));
+              QStringList({"begin", "page 1.0", "Stock: Exporting page 2 of bar 1… 2/4", "page 1.1",
+                           "Stock: Exporting page 2 of bar 2… 3/4", "save p.txt", "end"}));
     EXPECT_FALSE(CurrentProgress().Open);
 }
 
