@@ -796,6 +796,7 @@ void TfrmKwPreview::ChooseScale(int index) {
     const int zoom = zoomOfItem(index);
     if (index >= 0 && index < itemCustom)
         m_rememberedZoom = zoom;
+    m_userChoice = index;
     KwRPreview->SetZoom(zoom);
     zoomChanged();
 }
@@ -1394,8 +1395,10 @@ void TfrmKwPreview::SaveSettings() {
     TRegistry registry;
     if (!registry.OpenKey(QLatin1String(PreviewRegistryKey), true))
         return;
-    // A fit is kept as the fit, any other zoom as the zoom it is.
-    const int item = cbScale->currentIndex();
+    // A fit is kept as the fit (also when it happens to show as a preset), any other zoom
+    // as the zoom it is.
+    const bool chosen = m_userChoice >= 0 && zoomOfItem(m_userChoice) == KwRPreview->Zoom();
+    const int item = chosen ? m_userChoice : cbScale->currentIndex();
     registry.WriteInteger(QStringLiteral("Scale"), item);
     registry.WriteInteger(QStringLiteral("CustomZoom"),
                           item == itemCustom ? KwRPreview->Zoom() : m_rememberedZoom);

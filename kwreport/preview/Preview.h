@@ -268,6 +268,7 @@ private:
     bool m_searchDone = false;
     int m_hit = -1;
     int m_scaleChoice = 9; // the item of the scale combo the window starts with
+    int m_userChoice = -1; // the item the user chose last, -1 for none
     bool m_remember = true;
     bool m_shown = false;
     bool m_settingsLoaded = false;
