@@ -696,6 +696,22 @@ void TKwRDesignSurface::DeleteSelected() {
     Q_EMIT SelectionChanged();
 }
 
+void TKwRDesignSurface::ChangeStructure(const QString& Name, const std::function<void()>& Apply) {
+    aboutToReload();
+    m_keptSelection.clear();
+    struct Rebuilt {
+        TKwRDesignSurface* surface;
+        ~Rebuilt() {
+            surface->Rebuild();
+            Q_EMIT surface->SelectionChanged();
+        }
+    } rebuilt{this};
+    if (m_changes)
+        m_changes->Change(Name, Apply);
+    else
+        Apply();
+}
+
 // --- grid and reloads -------------------------------------------------------------------
 
 void TKwRDesignSurface::PaintGrid(TCanvas* Canvas, const QRect& Rect) const {

@@ -145,6 +145,10 @@ public:
     // and painted again afterwards.
     void Change(const QString& Name, const std::function<void()>& Apply);
 
+    // A change that may free bands or elements (a new report, a file read): the surface
+    // lets go of them first and is built anew afterwards, also when Apply fails.
+    void ChangeStructure(const QString& Name, const std::function<void()>& Apply);
+
     // Draws the grid of the options into Rect of a band's canvas.
     void PaintGrid(TCanvas* Canvas, const QRect& Rect) const;
 
