@@ -4,9 +4,12 @@
 #include "designer/DesignSurface.h"
 #include "designer/KwDesign.h"
 #include "designer/ReportDesigner.h"
+#include "designer/ReportUndo.h"
 #include "platform/classes/Registry.h"
 #include "report/KwRBase.h"
+#include "widgets/ColorBtn.h"
 #include "widgets/ExecDialog.h"
+#include "widgets/KwCombo.h"
 #include "widgets/KwRuler.h"
 
 #include <QAbstractButton>
@@ -14,6 +17,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QToolButton>
+#include <QUndoStack>
 
 #include <gtest/gtest.h>
 
@@ -207,4 +212,63 @@ TEST(Designer, WindowPaletteAndStatusBar) {
     });
     designer.Execute();
     EXPECT_GE(selectionChanges, 1);
+}
+
+// The tool bars show the first selected element and change the whole selection; a new
+// report is one undoable step.
+TEST(Designer, ToolBarsFollowAndChangeTheSelection) {
+    RegistryFile file;
+    TKwReport report;
+    TKwRBand* detail = report.Bands(report.FindBand(btDetail));
+    auto* first = detail->AddControl<TKwRLabel>();
+    auto* second = detail->AddControl<TKwRLabel>();
+    first->Font()->SetStyle(TFontStyles(fsItalic));
+    first->Font()->SetSize(12);
+    first->Frame()->SetFrameType(TKwRFrame::TKwFrameType(ftLeft));
+    first->SetAlignment(taRightJustify);
+    first->SetBackColor(clYellow);
+    TKwRDesigner designer;
+    designer.SetReport(&report);
+    HookGuard hook([&](QDialog& dialog) {
+        auto* window = static_cast<TfrmReportDesigner*>(&dialog);
+        window->show();
+        EXPECT_FALSE(window->btnCut->isEnabled());
+        window->Surface()->SetSelected(first, true);
+        window->Surface()->SetSelected(second, true);
+        EXPECT_TRUE(window->btnCut->isEnabled());
+        EXPECT_TRUE(window->btnItalic->isChecked());
+        EXPECT_FALSE(window->btnBold->isChecked());
+        EXPECT_EQ(window->cbFontSize->currentText(), QStringLiteral("12"));
+        EXPECT_TRUE(window->btnLeftLine->isChecked());
+        EXPECT_FALSE(window->btnUpLine->isChecked());
+        EXPECT_TRUE(window->btnRightJustify->isChecked());
+        EXPECT_EQ(window->btnBackColor->Color(), clYellow);
+        // Refreshing the tool bars changed nothing.
+        EXPECT_EQ(window->Changes()->UndoStack()->count(), 0);
+
+        window->btnBold->click();
+        window->btnUpLine->click();
+        window->btnCenterJustify->click();
+        for (TKwRLabel* label : {first, second}) {
+            EXPECT_EQ(label->Font()->Style(), TFontStyles(fsBold | fsItalic));
+            EXPECT_EQ(label->Frame()->FrameType(), TKwRFrame::TKwFrameType(ftTop | ftLeft));
+            EXPECT_EQ(label->Alignment(), taCenter);
+        }
+        EXPECT_EQ(window->Changes()->UndoStack()->count(), 3);
+
+        window->btnAlign[0]->click();
+        window->btnCopy->click();
+        window->btnPaste->click();
+        EXPECT_EQ(detail->ControlCount(), 4);
+
+        window->btnNewReport->click();
+        EXPECT_EQ(report.BandCount(), 3);
+        EXPECT_EQ(report.Bands(report.FindBand(btDetail))->ControlCount(), 0);
+        EXPECT_EQ(window->Surface()->Places().size(), 3u);
+        window->Changes()->Undo();
+        EXPECT_EQ(report.Bands(report.FindBand(btDetail))->ControlCount(), 4);
+        EXPECT_EQ(window->Surface()->Places().size(), 3u);
+        dialog.accept();
+    });
+    designer.Execute();
 }
