@@ -3,6 +3,7 @@
 #include "designer/DesignCommands.h"
 #include "designer/DesignSurface.h"
 #include "designer/KwDesign.h"
+#include "designer/KwRPopupMenu.h"
 #include "designer/ReportUndo.h"
 #include "lang/KwLang.h"
 #include "preview/Preview.h"
@@ -220,6 +221,9 @@ TfrmReportDesigner::TfrmReportDesigner(TKwRDesigner* Designer, QWidget* parent)
         if (QAbstractButton* arrow = PaletteButton(0))
             arrow->setChecked(true);
     });
+    m_popup = new TKwRPopupMenu(this);
+    connect(m_surface, &TKwRDesignSurface::ContextMenuRequested, this,
+            [this](TKwRControl* Control, QPoint Global) { m_popup->PopupFor(Control, Global); });
     buildPalette();
     ApplyLanguage();
     RefreshFromSelection();
@@ -283,6 +287,7 @@ void TfrmReportDesigner::ApplyLanguage() {
         control->setToolTip(LoadLangString(language, ident));
     for (int tag = 0; tag < 10; ++tag)
         btnAlign[std::size_t(tag)]->setToolTip(LoadLangString(language, 1900 + tag));
+    m_popup->ApplyLanguage(language);
     const auto& classes = RegisteredControls();
     for (int i = 0; i < int(classes.size()); ++i) {
         const TKwRRegisterControl& entry = classes[std::size_t(i)];
