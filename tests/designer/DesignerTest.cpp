@@ -16,6 +16,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEnterEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTemporaryDir>
@@ -235,6 +236,10 @@ TEST(Designer, ToolBarsFollowAndChangeTheSelection) {
         auto* window = static_cast<TfrmReportDesigner*>(&dialog);
         window->show();
         EXPECT_FALSE(window->btnCut->isEnabled());
+        // The status bar shows the hint of what the mouse enters.
+        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+        QCoreApplication::sendEvent(window->btnPrint, &enter);
+        EXPECT_EQ(window->StatusBar()->text(), QStringLiteral("Print of the report"));
         window->Surface()->SetSelected(first, true);
         window->Surface()->SetSelected(second, true);
         EXPECT_TRUE(window->btnCut->isEnabled());
