@@ -192,6 +192,8 @@ void TBandArea::mousePressEvent(QMouseEvent* event) {
     m_captured = target;
     m_surface->ControlMouseDown(target, event->button(), event->modifiers(),
                                 localTo(target, m_band, at), false);
+    if (event->button() == Qt::RightButton && target)
+        Q_EMIT m_surface->ContextMenuRequested(target, event->globalPosition().toPoint());
 }
 
 void TBandArea::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -694,6 +696,22 @@ void TKwRDesignSurface::DeleteSelected() {
         if (area)
             area->update();
     Q_EMIT SelectionChanged();
+}
+
+void TKwRDesignSurface::ChangeStructure(const QString& Name, const std::function<void()>& Apply) {
+    aboutToReload();
+    m_keptSelection.clear();
+    struct Rebuilt {
+        TKwRDesignSurface* surface;
+        ~Rebuilt() {
+            surface->Rebuild();
+            Q_EMIT surface->SelectionChanged();
+        }
+    } rebuilt{this};
+    if (m_changes)
+        m_changes->Change(Name, Apply);
+    else
+        Apply();
 }
 
 // --- grid and reloads -------------------------------------------------------------------

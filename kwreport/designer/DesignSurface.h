@@ -145,6 +145,10 @@ public:
     // and painted again afterwards.
     void Change(const QString& Name, const std::function<void()>& Apply);
 
+    // A change that may free bands or elements (a new report, a file read): the surface
+    // lets go of them first and is built anew afterwards, also when Apply fails.
+    void ChangeStructure(const QString& Name, const std::function<void()>& Apply);
+
     // Draws the grid of the options into Rect of a band's canvas.
     void PaintGrid(TCanvas* Canvas, const QRect& Rect) const;
 
@@ -155,6 +159,8 @@ Q_SIGNALS:
     void MousePosition(int X, int Y);
     // The active tool went back to the arrow.
     void ToolReset();
+    // The right button was pressed on an element or band, at Global on the screen.
+    void ContextMenuRequested(TKwRControl* Control, QPoint Global);
 
 private:
     friend class TBandArea;
