@@ -192,6 +192,8 @@ void TBandArea::mousePressEvent(QMouseEvent* event) {
     m_captured = target;
     m_surface->ControlMouseDown(target, event->button(), event->modifiers(),
                                 localTo(target, m_band, at), false);
+    if (event->button() == Qt::RightButton && target)
+        Q_EMIT m_surface->ContextMenuRequested(target, event->globalPosition().toPoint());
 }
 
 void TBandArea::mouseDoubleClickEvent(QMouseEvent* event) {

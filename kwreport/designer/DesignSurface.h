@@ -159,6 +159,8 @@ Q_SIGNALS:
     void MousePosition(int X, int Y);
     // The active tool went back to the arrow.
     void ToolReset();
+    // The right button was pressed on an element or band, at Global on the screen.
+    void ContextMenuRequested(TKwRControl* Control, QPoint Global);
 
 private:
     friend class TBandArea;

@@ -3,6 +3,7 @@
 #include "designer/DesignCommands.h"
 #include "designer/DesignSurface.h"
 #include "designer/KwDesign.h"
+#include "designer/KwRPopupMenu.h"
 #include "designer/ReportUndo.h"
 #include "lang/KwLang.h"
 #include "preview/Preview.h"
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
+#include <QStatusTipEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -220,6 +222,9 @@ TfrmReportDesigner::TfrmReportDesigner(TKwRDesigner* Designer, QWidget* parent)
         if (QAbstractButton* arrow = PaletteButton(0))
             arrow->setChecked(true);
     });
+    m_popup = new TKwRPopupMenu(this);
+    connect(m_surface, &TKwRDesignSurface::ContextMenuRequested, this,
+            [this](TKwRControl* Control, QPoint Global) { m_popup->PopupFor(Control, Global); });
     buildPalette();
     ApplyLanguage();
     RefreshFromSelection();
@@ -248,6 +253,8 @@ void TfrmReportDesigner::buildPalette() {
     QToolButton* band = toolButton(m_palette, QRect(4, 28, 25, 25));
     band->setIcon(bandGlyph());
     band->setCheckable(false);
+    // A new band opens the band's property dialog, which is still to come.
+    band->setEnabled(false);
     const auto& classes = RegisteredControls();
     for (int i = 0; i < int(classes.size()); ++i) {
         QToolButton* button = toolButton(m_palette, QRect(4, 52 + 24 * i, 24, 24));
@@ -283,6 +290,10 @@ void TfrmReportDesigner::ApplyLanguage() {
         control->setToolTip(LoadLangString(language, ident));
     for (int tag = 0; tag < 10; ++tag)
         btnAlign[std::size_t(tag)]->setToolTip(LoadLangString(language, 1900 + tag));
+    // The status bar shows the hint of the control under the mouse.
+    for (QWidget* control : findChildren<QWidget*>())
+        control->setStatusTip(control->toolTip());
+    m_popup->ApplyLanguage(language);
     const auto& classes = RegisteredControls();
     for (int i = 0; i < int(classes.size()); ++i) {
         const TKwRRegisterControl& entry = classes[std::size_t(i)];
@@ -301,6 +312,10 @@ void TfrmReportDesigner::showEvent(QShowEvent* event) {
 }
 
 bool TfrmReportDesigner::event(QEvent* event) {
+    if (event->type() == QEvent::StatusTip) {
+        m_status->setText(static_cast<QStatusTipEvent*>(event)->tip());
+        return true;
+    }
     if (event->type() == QEvent::WindowActivate) {
         ApplyLanguage();
         Report()->SetReportState(rstDesigning);

@@ -26,6 +26,7 @@ class TKwFontNamesCombo;
 class TKwFontSizesCombo;
 class TKwRBand;
 class TKwRDesignClipboard;
+class TKwRPopupMenu;
 
 class TfrmReportDesigner : public QDialog {
     Q_OBJECT
@@ -44,6 +45,7 @@ public:
     QLabel* MousePosPanel() const { return m_mousePos; }
     QLabel* ControlPanel() const { return m_control; }
     QLabel* StatusBar() const { return m_status; }
+    TKwRPopupMenu* PopupMenu() const { return m_popup; }
 
     // Sets captions and hints in the report's language.
     virtual void ApplyLanguage();
@@ -95,6 +97,7 @@ private:
     TKwRuler* m_rulerUp = nullptr;
     QScrollArea* m_scrollBox = nullptr;
     QWidget* m_palette = nullptr;
+    TKwRPopupMenu* m_popup = nullptr;
     QButtonGroup* m_tools = nullptr;
     QLabel* m_status = nullptr;
     QLabel* m_mousePos = nullptr;
