@@ -3,6 +3,7 @@
 #include "lang/KwLang.h"
 #include "platform/classes/ClassRegistry.h"
 #include "print/PrintPlan.h"
+#include "widgets/ExecDialog.h"
 
 #include <QDialog>
 #include <QIcon>
@@ -26,14 +27,6 @@ namespace kw {
 
 class TComponent;
 class TKwNumberEdit;
-
-// Modal dialogs of the library are run through ExecDialog. A test installs a hook that
-// receives the dialog instead of exec(): it sets the controls and closes the dialog with
-// accept(), reject() or done(), and ExecDialog returns the dialog's result. nullptr removes
-// the hook.
-using DialogTestHook = std::function<void(QDialog& Dialog)>;
-void SetDialogTestHook(DialogTestHook Hook);
-int ExecDialog(QDialog& Dialog);
 
 // A panel that reacts to a mouse click like a button (the "..." of the file name).
 class TClickablePanel : public QLabel {
@@ -191,6 +184,12 @@ bool ExecuteSave(const PrintSetupSource& Source, const SaveToFileAction& SaveToF
 // As above, exporting through the installed export run (RunExport) with Component.
 bool ExecuteSave(TComponent& Component, const PrintSetupSource& Source,
                  const SaveToFileAction& SaveToFile);
+
+// The folder the export dialog offers for a new file: the folder of the last file saved
+// through it (kept in the user's registry), else the user's documents folder.
+QString DefaultSaveFolder();
+// Keeps the folder of a file just chosen in the export dialog for the next one.
+void RememberSaveFolder(const QString& FileName);
 
 // Replaces the extension of the last path element of a file name with Extension (which
 // includes its dot), or appends it when there is none.
