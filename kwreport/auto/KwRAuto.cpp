@@ -555,6 +555,7 @@ TKwRACalculation::TKwRACalculation(TCollection* Collection)
 TKwRACalculation::~TKwRACalculation() = default;
 
 void TKwRACalculation::ResetValues() {
+    m_calculation->Running().Clear();
     m_curValue = Variant::null();
     m_prevValue = Variant::null();
 }
@@ -1295,8 +1296,7 @@ void TKwPrintData::Generate() {
                 TKwRACalculation* calc = m_calculations->Items(i);
                 calc->SetCurValue(EvaluateExpression(calcDataSets, calc->FieldName(), QString(),
                                                      calc->Calculation()->CalcType(),
-                                                     calc->PrevValue().value_or(Variant::null()),
-                                                     calc->CurValue().value_or(Variant::null())));
+                                                     calc->Calculation()->Running()));
             }
             printRow(n, height, barWidth);
 

@@ -505,6 +505,87 @@ Variant evaluateParsed(const TExprNode* root, const TDataSetList& DataSets,
 
 } // namespace
 
+void TRunningTotal::Take(double Number, bool IsNull, bool IsWhole, std::int64_t WholeNumber) {
+    ++Count;
+    if (IsNull)
+        return;
+    if (Values == 0) {
+        Lowest = Number;
+        Highest = Number;
+    } else {
+        Lowest = std::min(Lowest, Number);
+        Highest = std::max(Highest, Number);
+    }
+    ++Values;
+    Sum += Number;
+    if (Whole && (!IsWhole || __builtin_add_overflow(WholeSum, WholeNumber, &WholeSum)))
+        Whole = false;
+}
+
+Variant RunningValue(TCalcType CalcType, const TRunningTotal& Total) {
+    switch (CalcType) {
+    case ctCount:
+        return Variant::fromText(QString::number(Total.Count));
+    case ctSum:
+        if (Total.Whole)
+            return Variant::fromText(QString::number(Total.WholeSum));
+        return Variant::fromText(formatGeneral(checked(Total.Sum)));
+    case ctAverage:
+        if (Total.Values == 0)
+            return Variant::null();
+        return Variant::fromText(formatGeneral(checked(Total.Sum / double(Total.Values))));
+    case ctLowest:
+        return Total.Values == 0 ? Variant::null() : Variant::fromText(formatGeneral(Total.Lowest));
+    case ctHighest:
+        return Total.Values == 0 ? Variant::null()
+                                 : Variant::fromText(formatGeneral(Total.Highest));
+    case ctNothing:
+        break;
+    }
+    return Variant::null();
+}
+
+namespace {
+
+Variant takeParsed(const TExprNode* root, const TDataSetList& DataSets,
+                   const QString& DisplayFormat, TCalcType CalcType, TRunningTotal& Total) {
+    if (CalcType == ctNothing)
+        return evaluateParsed(root, DataSets, DisplayFormat, ctNothing, Variant::null(),
+                              Variant::null());
+    try {
+        const Variant value = EvaluateNode(root, DataSets);
+        const bool hasDisplayFormat = !DisplayFormat.isEmpty();
+        double number = 0;
+        if (!resultNumber(value, hasDisplayFormat, number))
+            number = numberOrZero(resultText(value, hasDisplayFormat));
+        const bool whole = value.kind() == Variant::Kind::Integer;
+        TRunningTotal taken = Total;
+        taken.Take(number, value.isNull(), whole, whole ? value.integerValue() : 0);
+        const Variant result = RunningValue(CalcType, taken);
+        Total = taken;
+        return result;
+    } catch (const std::exception&) {
+        return RunningValue(CalcType, Total);
+    }
+}
+
+} // namespace
+
+Variant EvaluateExpression(ExpressionCache& Cache, const TDataSetList& DataSets,
+                           const QString& Expression, const QString& DisplayFormat,
+                           TCalcType CalcType, TRunningTotal& Total,
+                           const TGetVariableEvent& VariableResolver) {
+    const TExprNode* root = Cache.Parse(DataSets, Expression, VariableResolver);
+    return takeParsed(root, DataSets, DisplayFormat, CalcType, Total);
+}
+
+Variant EvaluateExpression(const TDataSetList& DataSets, const QString& Expression,
+                           const QString& DisplayFormat, TCalcType CalcType,
+                           TRunningTotal& Total, const TGetVariableEvent& VariableResolver) {
+    TExprParser parser(DataSets, Expression, VariableResolver);
+    return takeParsed(parser.Root(), DataSets, DisplayFormat, CalcType, Total);
+}
+
 Variant EvaluateNode(const TExprNode* node, const TDataSetList& dataSets) {
     if (!node)
         return Variant::null();

@@ -83,8 +83,9 @@ TEST(ReportDefinitionFile, HeaderResourceAndStreamAreLaidOutByteForByte) {
     ReportSetup s;
     s.report->NewReport();
     const QByteArray bytes = saved(s.report);
-    const QByteArray title = s.report->ProductTitle().toLatin1();
-    ASSERT_FALSE(title.isEmpty());
+    // The header text is the product title and version.
+    const QByteArray title = KwProductTitleAndVersion().toLatin1();
+    ASSERT_TRUE(title.startsWith(s.report->ProductTitle().toLatin1() + " Version "));
     const qint32 n = qFromLittleEndian<qint32>(bytes.constData());
     ASSERT_EQ(n, title.size());
     EXPECT_EQ(bytes.mid(4, n), title);

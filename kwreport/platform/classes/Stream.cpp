@@ -849,7 +849,14 @@ void TReader::ReadProperty(TPersistent* AInstance) {
     }
     const QString& last = parts.last();
     if (const TPropInfo* info = TPropertyTable::of(instance).Find(last)) {
-        readPropValue(instance, *info);
+        try {
+            readPropValue(instance, *info);
+        } catch (const EReadError& e) {
+            // Said with the property it was read for.
+            if (e.Message() == QLatin1String("Invalid property value"))
+                throw EReadError(QStringLiteral("Invalid property value for %1").arg(fullName));
+            throw;
+        }
         return;
     }
     m_definedName = last;
