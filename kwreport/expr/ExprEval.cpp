@@ -580,8 +580,8 @@ Variant EvaluateExpression(ExpressionCache& Cache, const TDataSetList& DataSets,
 }
 
 Variant EvaluateExpression(const TDataSetList& DataSets, const QString& Expression,
-                           const QString& DisplayFormat, TCalcType CalcType,
-                           TRunningTotal& Total, const TGetVariableEvent& VariableResolver) {
+                           const QString& DisplayFormat, TCalcType CalcType, TRunningTotal& Total,
+                           const TGetVariableEvent& VariableResolver) {
     TExprParser parser(DataSets, Expression, VariableResolver);
     return takeParsed(parser.Root(), DataSets, DisplayFormat, CalcType, Total);
 }

@@ -119,7 +119,7 @@ Variant EvaluateExpression(ExpressionCache& Cache, const TDataSetList& DataSets,
                            const TGetVariableEvent& VariableResolver = {});
 // The same, parsing Expression anew.
 Variant EvaluateExpression(const TDataSetList& DataSets, const QString& Expression,
-                           const QString& DisplayFormat, TCalcType CalcType,
-                           TRunningTotal& Total, const TGetVariableEvent& VariableResolver = {});
+                           const QString& DisplayFormat, TCalcType CalcType, TRunningTotal& Total,
+                           const TGetVariableEvent& VariableResolver = {});
 
 } // namespace kw

@@ -193,8 +193,8 @@ QString formatNumber(const QString& value, const NumberMacros& macros) {
         result = formatWholeNumber(whole, macros, decimalSeparator, thousandSeparator);
     else if (isWhole && !macros.decimals && number == std::trunc(number) &&
              std::abs(number) < 9007199254740992.0)
-        result = formatWholeNumber(std::int64_t(number), macros, decimalSeparator,
-                                   thousandSeparator);
+        result =
+            formatWholeNumber(std::int64_t(number), macros, decimalSeparator, thousandSeparator);
     else
         result = FormatFloat(macros.pattern, number, decimalSeparator, thousandSeparator);
     if (macros.currency) {

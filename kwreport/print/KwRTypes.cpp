@@ -97,8 +97,8 @@ void TKwRVariable::Calculate(const TDataSetList& DataSets,
 void TKwRVariable::ResetValues() {
     m_calculation->Running().Clear();
     m_prevValue = Variant::null();
-    m_curValue = m_calculation->CalcType() == ctNothing ? Variant::null()
-                                                        : m_calculation->RunningResult();
+    m_curValue =
+        m_calculation->CalcType() == ctNothing ? Variant::null() : m_calculation->RunningResult();
 }
 
 QString TKwRVariable::DisplayName() const {

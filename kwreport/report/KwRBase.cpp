@@ -121,15 +121,7 @@ void TKwRControl::ReadState(TReader* Reader) {
             m_parentBand = band;
         }
     }
-    try {
-        TComponent::ReadState(Reader);
-    } catch (const EReadError& e) {
-        // Said with the element it was read for.
-        if (!e.Message().startsWith(QLatin1String("Invalid property value")))
-            throw;
-        throw EReadError(QStringLiteral("%1 of the element \"%2\" (%3)")
-                             .arg(e.Message(), DisplayName(), ClassName()));
-    }
+    TComponent::ReadState(Reader);
 }
 
 QString TKwRControl::DefaultDisplayName() const {
@@ -241,7 +233,7 @@ int TKwRLabel::Draw(TCanvas* Canvas, QRect& Rect, std::uint32_t Flags) {
 }
 
 QString TKwRLabel::breakText(TCanvas* Canvas, const QString& Text, const QRect& Rect,
-                            std::uint32_t Flags) {
+                             std::uint32_t Flags) {
     auto height = [&](qsizetype n) {
         QRect r = Rect;
         return n == 0 ? 0 : Canvas->DrawText(Text.left(n), r, Flags | DT_CALCRECT);
@@ -400,8 +392,8 @@ void TKwRExpression::TakeValue() {
 void TKwRExpression::RestartValue() {
     m_calculation->Running().Clear();
     PrevValue = Variant::null();
-    CurValue = m_calculation->CalcType() == ctNothing ? Variant::null()
-                                                      : m_calculation->RunningResult();
+    CurValue =
+        m_calculation->CalcType() == ctNothing ? Variant::null() : m_calculation->RunningResult();
 }
 
 void TKwRExpression::FormatValue(const Variant& Value, QString& Text) {

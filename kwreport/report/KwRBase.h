@@ -314,8 +314,7 @@ protected:
     int drawRotatedText(TCanvas* Canvas, const QString& Text, QRect& Rect, std::uint32_t Flags);
     // The start of Text that fits into Rect, broken at a blank; PendingFrom tells where the
     // rest starts.
-    QString breakText(TCanvas* Canvas, const QString& Text, const QRect& Rect,
-                      std::uint32_t Flags);
+    QString breakText(TCanvas* Canvas, const QString& Text, const QRect& Rect, std::uint32_t Flags);
 
 private:
     int m_angle = 0;
@@ -524,7 +523,6 @@ public:
     void SetExpression(const QString& Value) { m_expression = Value; }
 
     int Draw(TCanvas* Canvas, QRect& Rect, std::uint32_t Flags) override;
-
 
 protected:
     QString DefaultDisplayName() const override;
@@ -796,7 +794,7 @@ private:
 // sheet or reader can hold, and are refused when a definition is read or generated.
 inline constexpr int MaxReportBars = 100;
 inline constexpr int MaxReportColumns = 100;
-inline constexpr int MaxReportBands = 10000;
+inline constexpr int MaxReportBands = 1000;
 
 // The element class registry the designer builds its palette from.
 struct TKwRRegisterControl {

@@ -246,7 +246,8 @@ bool TKwRImage::loadPicture() {
         m_picture->Clear();
         if (Generating())
             missingFile(DisplayName(), file,
-                        QFileInfo::exists(file) ? e.Message() : QStringLiteral("It does not exist."));
+                        QFileInfo::exists(file) ? e.Message()
+                                                : QStringLiteral("It does not exist."));
     }
     return false;
 }

@@ -10,8 +10,8 @@
 #include "print/KwProces.h"
 
 #include <QFile>
-#include <QScopedValueRollback>
 #include <QSaveFile>
+#include <QScopedValueRollback>
 #include <QtEndian>
 
 #include <algorithm>
@@ -569,9 +569,9 @@ void TKwReport::collectRunning() {
                 continue;
             // An element of a sub-detail band totals its records; another one those of the
             // data set its expression names.
-            m_running.push_back(Running{
-                expression, nullptr,
-                subDetail ? own : sourceOf(expression->Expression(), subSets)});
+            m_running.push_back(
+                Running{expression, nullptr,
+                        subDetail ? own : sourceOf(expression->Expression(), subSets)});
         }
         if (band->BandType() == btGroupFooter &&
             std::none_of(m_bands.begin(), m_bands.end(), [band](const TKwRBand* other) {
@@ -596,8 +596,7 @@ TDataSet* TKwReport::sourceOf(const QString& Expression, const std::vector<TData
         TExprParser parser(m_dataSets, Expression, VariableResolver());
         for (const TExprNode* node = parser.FilterExpr().Nodes(); node; node = node->NextNode)
             if (node->FKind == enField && node->Field &&
-                std::find(SubSets.begin(), SubSets.end(), node->Field->DataSet()) !=
-                    SubSets.end())
+                std::find(SubSets.begin(), SubSets.end(), node->Field->DataSet()) != SubSets.end())
                 return node->Field->DataSet();
     } catch (const std::exception&) {
         // The expression fails again, and says why, when it is evaluated.

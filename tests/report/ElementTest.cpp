@@ -175,7 +175,9 @@ TEST(ReportElements, MissingFilesStopTheGeneration) {
         {"picture", missing, {}, missing},
         {"picture", broken, {}, broken},
         {"picture", {}, QStringLiteral("'") + missing + QStringLiteral("'"), missing},
-        {"richtext", dir.filePath(QStringLiteral("missing.rtf")), {},
+        {"richtext",
+         dir.filePath(QStringLiteral("missing.rtf")),
+         {},
          dir.filePath(QStringLiteral("missing.rtf"))},
     };
     for (const Case& c : cases) {
@@ -201,7 +203,8 @@ TEST(ReportElements, MissingFilesStopTheGeneration) {
             s.report->Generate();
             ADD_FAILURE() << "generated";
         } catch (const EInOutError& e) {
-            EXPECT_TRUE(e.Message().contains(QStringLiteral("\"Logo\""))) << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("\"Logo\"")))
+                << e.Message().toStdString();
             EXPECT_TRUE(e.Message().contains(c.reported)) << e.Message().toStdString();
         }
         EXPECT_EQ(s.report->ReportState(), rstIdle);

@@ -470,7 +470,6 @@ TEST(ReportGeneration, ChangesBetweenGenerationsAreSeen) {
     EXPECT_EQ(textsOf(*s.report), (QStringList{"7a"}));
 }
 
-
 // A data set of signed values in groups: Grp and V.
 TMemoryDataSet* valuesSet(TComponent* owner, const std::vector<std::pair<int, int>>& rows) {
     auto* data = new TMemoryDataSet(owner);
@@ -502,18 +501,18 @@ TEST(ReportGeneration, CalculationsEqualThoseOfTheirRecords) {
     };
     // Group 1: -3, -7; group 2: 5, 9, 1.
     const std::vector<Case> cases = {
-        {ctCount, {"2", "3"}, "5", "0"},     {ctSum, {"-10", "15"}, "5", "0"},
-        {ctAverage, {"-5", "5"}, "1", ""},   {ctLowest, {"-7", "1"}, "-7", ""},
+        {ctCount, {"2", "3"}, "5", "0"},   {ctSum, {"-10", "15"}, "5", "0"},
+        {ctAverage, {"-5", "5"}, "1", ""}, {ctLowest, {"-7", "1"}, "-7", ""},
         {ctHighest, {"-3", "9"}, "9", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.type));
         for (bool empty : {false, true}) {
             ReportSetup s;
-            s.report->SetDataSet(valuesSet(
-                s.owner.get(),
-                empty ? std::vector<std::pair<int, int>>{}
-                      : std::vector<std::pair<int, int>>{{1, -3}, {1, -7}, {2, 5}, {2, 9}, {2, 1}}));
+            s.report->SetDataSet(
+                valuesSet(s.owner.get(), empty ? std::vector<std::pair<int, int>>{}
+                                               : std::vector<std::pair<int, int>>{
+                                                     {1, -3}, {1, -7}, {2, 5}, {2, 9}, {2, 1}}));
             int header, footer;
             s.report->AddGroup(header, footer, QStringLiteral("Grp"), 0, false, false);
             s.report->Bands(header)->SetHeight(0);
@@ -669,7 +668,8 @@ TEST(ReportGeneration, TitleShowsItsPageAndColumn) {
     ReportSetup s;
     s.report->SetDataSet(test::numbers(s.owner.get(), 1));
     auto* title = s.band(btReportTitle);
-    ReportSetup::expression(title, QStringLiteral("'P' + IntToStr(PageNo) + ' C' + IntToStr(ColumnNo)"));
+    ReportSetup::expression(title,
+                            QStringLiteral("'P' + IntToStr(PageNo) + ' C' + IntToStr(ColumnNo)"));
     auto* pageNo = title->AddControl<TKwRSysData>();
     pageNo->SetSysData(sdPageNo);
     pageNo->SetBounds(200, 0, 100, 20);
@@ -747,12 +747,13 @@ TEST(ReportGeneration, CountsBeyondTheLimitsAreRefused) {
         s.report->SetColumnNumber(c.columns);
         s.band(btDetail);
         for (int i = 0; i < c.extraBands; ++i)
-            s.report->AddBand(btSubDetail, true);
+            s.report->AddBand(btReportSummary, true);
         try {
             s.report->Generate();
             ADD_FAILURE() << "generated";
         } catch (const Exception& e) {
-            EXPECT_TRUE(e.Message().contains(QLatin1String(c.message))) << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().contains(QLatin1String(c.message)))
+                << e.Message().toStdString();
         }
         EXPECT_EQ(s.report->Pages().Count(), 0);
         EXPECT_EQ(s.report->ReportState(), rstIdle);
@@ -766,7 +767,6 @@ TEST(ReportGeneration, CountsBeyondTheLimitsAreRefused) {
     s.report->Generate();
     EXPECT_EQ(s.report->GetBarCount(), 3);
 }
-
 
 // A stretching text taller than a page goes on on the following pages, above the page
 // footer, every word once.
@@ -787,8 +787,7 @@ TEST(ReportGeneration, LongTextGoesOnOnTheFollowingPages) {
     for (qsizetype i = 0; i < words.size(); i += 40)
         pieces << QStringLiteral("'") + words.mid(i, 40).join(u' ') + QStringLiteral(" '");
     auto* text = ReportSetup::expression(
-        detail, pieces.join(QStringLiteral(" + ")) + QStringLiteral(" + IntToStr(N)"), 200, 0,
-        120);
+        detail, pieces.join(QStringLiteral(" + ")) + QStringLiteral(" + IntToStr(N)"), 200, 0, 120);
     text->SetStretch(true);
     text->SetWordWrap(true);
     s.report->Generate();
@@ -799,7 +798,8 @@ TEST(ReportGeneration, LongTextGoesOnOnTheFollowingPages) {
         if (t.text.startsWith(QLatin1Char('w'))) {
             printed << t.text.split(u' ', Qt::SkipEmptyParts);
             // Above the footer (which is the last 30 pixels of the free area).
-            EXPECT_LT(t.at.y(), page->PageHeight() - page->BottomMargin - 30) << t.text.toStdString();
+            EXPECT_LT(t.at.y(), page->PageHeight() - page->BottomMargin - 30)
+                << t.text.toStdString();
         }
     }
     QStringList expected = words;

@@ -105,7 +105,7 @@ TEST(RenderCommand, AutoCalculationRowsEqualThoseOfTheirRecords) {
         const char* groups; // the group rows' values, then the report's
     };
     const Case cases[] = {
-        {"count", "2 3 5"}, {"sum", "-10 15 5"}, {"average", "-5 5 1"},
+        {"count", "2 3 5"},    {"sum", "-10 15 5"},   {"average", "-5 5 1"},
         {"lowest", "-7 1 -7"}, {"highest", "-3 9 9"},
     };
     QTemporaryDir dir;
@@ -114,17 +114,17 @@ TEST(RenderCommand, AutoCalculationRowsEqualThoseOfTheirRecords) {
         const QString type = QString::fromLatin1(c.type);
         const QString pdf = dir.filePath(type + QStringLiteral(".pdf"));
         QByteArray output;
-        ASSERT_EQ(test::runProgram(
-                      QStringLiteral(KW_TOOL_PATH),
-                      {QStringLiteral("auto"), QStringLiteral("--db"), database,
-                       QStringLiteral("--sql"),
-                       QStringLiteral("SELECT 1 AS G, -3 AS V UNION ALL SELECT 1, -7 UNION ALL "
-                                      "SELECT 2, 5 UNION ALL SELECT 2, 9 UNION ALL SELECT 2, 1"),
-                       QStringLiteral("--calc"),
-                       QStringLiteral("grp=|V|%1|G|0|0").arg(type), QStringLiteral("--calc"),
-                       QStringLiteral("all=|V|%1||1|1").arg(type), QStringLiteral("-o"), pdf},
-                      &output),
-                  0)
+        ASSERT_EQ(
+            test::runProgram(
+                QStringLiteral(KW_TOOL_PATH),
+                {QStringLiteral("auto"), QStringLiteral("--db"), database, QStringLiteral("--sql"),
+                 QStringLiteral("SELECT 1 AS G, -3 AS V UNION ALL SELECT 1, -7 UNION ALL "
+                                "SELECT 2, 5 UNION ALL SELECT 2, 9 UNION ALL SELECT 2, 1"),
+                 QStringLiteral("--calc"), QStringLiteral("grp=|V|%1|G|0|0").arg(type),
+                 QStringLiteral("--calc"), QStringLiteral("all=|V|%1||1|1").arg(type),
+                 QStringLiteral("-o"), pdf},
+                &output),
+            0)
             << output.toStdString();
         QByteArray text;
         ASSERT_EQ(test::runProgram(QStringLiteral("pdftotext"),
@@ -134,7 +134,8 @@ TEST(RenderCommand, AutoCalculationRowsEqualThoseOfTheirRecords) {
         for (const QByteArray& line : text.split('\n')) {
             const QString l = QString::fromUtf8(line).simplified();
             for (const QString& word : l.split(u' ', Qt::SkipEmptyParts))
-                if (word.startsWith(QLatin1String("grp=")) || word.startsWith(QLatin1String("all=")))
+                if (word.startsWith(QLatin1String("grp=")) ||
+                    word.startsWith(QLatin1String("all=")))
                     values << word.mid(4);
         }
         // The last row closes the second group and the report.
