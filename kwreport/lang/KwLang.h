@@ -69,8 +69,8 @@ constexpr int LangStringId(TKwRLangID Language, int Ident) {
 // reach into the block of another language).
 QString LoadLangString(TKwRLangID Language, int Ident);
 
-// The caption of a value of an enumeration listed from ident 1030 (the system data names):
-// LoadLangString(Language, 1030 + Ordinal).
+// The caption of a value of an enumeration listed from the first system data name on
+// (text::SysDataDate, lang/TextIds.h): LoadLangString(Language, text::SysDataDate + Ordinal).
 QString LoadEnumCaption(TKwRLangID Language, int Ordinal);
 
 // The entry stored under a table id, without fallback; empty when there is none.
