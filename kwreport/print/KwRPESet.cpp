@@ -25,11 +25,6 @@
 namespace kw {
 namespace {
 
-DialogTestHook& dialogHook() {
-    static DialogTestHook hook;
-    return hook;
-}
-
 // Draws the items of the printer and export-type lists: a glyph 2 pixels from the left
 // and the text 24 pixels from the left, in a fixed item height.
 class GlyphItemDelegate : public QStyledItemDelegate {
@@ -110,20 +105,6 @@ QString patternsOfDescription(const QString& description) {
 }
 
 } // namespace
-
-void SetDialogTestHook(DialogTestHook Hook) {
-    dialogHook() = std::move(Hook);
-}
-
-int ExecDialog(QDialog& Dialog) {
-    if (dialogHook()) {
-        // A copy: the hook may run nested dialogs or replace itself.
-        const DialogTestHook hook = dialogHook();
-        hook(Dialog);
-        return Dialog.result();
-    }
-    return Dialog.exec();
-}
 
 QString ChangeFileExt(const QString& FileName, const QString& Extension) {
     const qsizetype slash = FileName.lastIndexOf(QLatin1Char('/'));

@@ -3,6 +3,7 @@
 #include "lang/KwLang.h"
 #include "platform/classes/ClassRegistry.h"
 #include "print/PrintPlan.h"
+#include "widgets/ExecDialog.h"
 
 #include <QDialog>
 #include <QIcon>
@@ -26,14 +27,6 @@ namespace kw {
 
 class TComponent;
 class TKwNumberEdit;
-
-// Modal dialogs of the library are run through ExecDialog. A test installs a hook that
-// receives the dialog instead of exec(): it sets the controls and closes the dialog with
-// accept(), reject() or done(), and ExecDialog returns the dialog's result. nullptr removes
-// the hook.
-using DialogTestHook = std::function<void(QDialog& Dialog)>;
-void SetDialogTestHook(DialogTestHook Hook);
-int ExecDialog(QDialog& Dialog);
 
 // A panel that reacts to a mouse click like a button (the "..." of the file name).
 class TClickablePanel : public QLabel {

@@ -96,6 +96,8 @@ void TKwRBand::Paint(TCanvas* Canvas) {
     Canvas->Pen()->SetColor(clGray);
     Canvas->LineTo(Width() - 1, Height() - 1);
     Canvas->LineTo(0, Height() - 1);
+    if (OnDesignPaint)
+        OnDesignPaint(this, Canvas, QRect(QPoint(0, 2), QPoint(Width() - 1, Height() - 2)));
 
     for (TKwRControl* control : m_controls)
         if (control->Visible())

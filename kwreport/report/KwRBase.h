@@ -20,6 +20,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -576,7 +577,12 @@ public:
     }
     void ClearControls();
 
+    // Paints the band, then (through OnDesignPaint) what a design surface adds, then the
+    // elements.
     void Paint(TCanvas* Canvas) override;
+    // Called by Paint between the band's face and its elements, with the client rectangle
+    // less 2 pixels at the top and 1 at the bottom (the designer draws its grid there).
+    std::function<void(TKwRBand* Sender, TCanvas* Canvas, const QRect& Rect)> OnDesignPaint;
     void GetChildren(const TGetChildProc& Proc, TComponent* Root) override;
     TComponent* GetChildOwner() override { return this; }
     TComponent* GetChildParent() override { return this; }

@@ -1,0 +1,830 @@
+#include "auto/KwRAuto.h"
+
+#include "auto/KwRAuto_p.h"
+#include "expr/ExprEval.h"
+#include "platform/classes/ComponentReference.h"
+#include "platform/controls/DBGrid.h"
+#include "platform/core/Exceptions.h"
+#include "platform/data/DataSource.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Canvas.h"
+#include "print/KwProces.h"
+#include "print/KwRPESet.h"
+
+#include <QMetaProperty>
+
+#include <algorithm>
+
+namespace kw {
+
+using autoreport::BrushGuard;
+using autoreport::drawLine;
+
+namespace {
+
+std::uint32_t alignmentFlags(TAlignment alignment) {
+    switch (alignment) {
+    case taRightJustify:
+        return DT_RIGHT;
+    case taCenter:
+        return DT_CENTER;
+    default:
+        return DT_LEFT;
+    }
+}
+
+// A published property of an object that holds an object (a class-typed property).
+QObject* objectProperty(const QObject* object, const char* name) {
+    if (!object)
+        return nullptr;
+    const int index = object->metaObject()->indexOfProperty(name);
+    if (index < 0)
+        return nullptr;
+    const QMetaProperty property = object->metaObject()->property(index);
+    if (!(property.metaType().flags() & QMetaType::PointerToQObject))
+        return nullptr;
+    return property.read(object).value<QObject*>();
+}
+
+bool hasClassProperty(const QObject* object, const char* name) {
+    const int index = object->metaObject()->indexOfProperty(name);
+    return index >= 0 && (object->metaObject()->property(index).metaType().flags() &
+                          (QMetaType::PointerToQObject | QMetaType::IsPointer));
+}
+
+QVariant plainProperty(const QObject* object, const char* name) {
+    if (!object)
+        return {};
+    const int index = object->metaObject()->indexOfProperty(name);
+    if (index < 0)
+        return {};
+    return object->metaObject()->property(index).read(object);
+}
+
+// A string-list property (published as kw::TStrings*).
+TStrings* stringsProperty(const QObject* object, const char* name) {
+    const QVariant value = plainProperty(object, name);
+    if (value.metaType() == QMetaType::fromType<TStrings*>())
+        return value.value<TStrings*>();
+    return nullptr;
+}
+
+bool isPrintable(const TField* field) {
+    if (!field)
+        return false;
+    switch (field->DataType()) {
+    case ftUnknown:
+    case ftBytes:
+    case ftVarBytes:
+    case ftBlob:
+    case ftParadoxOle:
+    case ftDBaseOle:
+    case ftTypedBinary:
+        return false;
+    default:
+        return true;
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// Calculations
+
+TKwRACalculation::TKwRACalculation(TCollection* Collection)
+    : TCollectionItem(Collection), m_calculation(std::make_unique<TKwRCalculation>(this)),
+      m_font(std::make_unique<TFont>()) {
+    m_font->SetName(QStringLiteral("Arial"));
+}
+
+TKwRACalculation::~TKwRACalculation() = default;
+
+void TKwRACalculation::ResetValues() {
+    m_curValue = Variant::null();
+    m_prevValue = Variant::null();
+}
+
+bool TKwRACalculation::Changed() const {
+    if (!m_curValue || !m_prevValue)
+        return true;
+    return compareValues(*m_curValue, *m_prevValue) != 0;
+}
+
+QString TKwRACalculation::DisplayName() const {
+    return m_caption.isEmpty() ? m_fieldName : m_caption;
+}
+
+void TKwRACalculation::Assign(TPersistent* Source) {
+    if (auto* c = qobject_cast<TKwRACalculation*>(Source)) {
+        m_fieldName = c->m_fieldName;
+        m_calculation->Assign(c->m_calculation.get());
+        m_font->Assign(c->m_font.get());
+        m_caption = c->m_caption;
+        m_fieldColNum = c->m_fieldColNum;
+        m_captionColNum = c->m_captionColNum;
+        m_alignment = c->m_alignment;
+        m_wordWrap = c->m_wordWrap;
+        return;
+    }
+    TCollectionItem::Assign(Source);
+}
+
+TKwRACalculations::TKwRACalculations(TPersistent* AOwner)
+    : TOwnedCollection(AOwner, itemClass<TKwRACalculation>()) {}
+
+// ---------------------------------------------------------------------------------------
+// TKwPrintData
+
+struct TKwPrintData::Group {
+    QString FieldName;
+    TField* Field = nullptr;
+    std::optional<Variant> RowValue;
+    std::optional<Variant> NextValue;
+    bool Changed() const {
+        return !RowValue || !NextValue || compareValues(*RowValue, *NextValue) != 0;
+    }
+};
+
+TKwPrintData::TKwPrintData(TComponent* AOwner)
+    : TKwAutoPrint(AOwner), m_calculations(std::make_unique<TKwRACalculations>(this)) {}
+
+TKwPrintData::~TKwPrintData() = default;
+
+void TKwPrintData::SetDBGrid(TCustomControl* Value) {
+    if (!Value) {
+        if (m_dbGrid)
+            m_dbGrid->RemoveFreeNotification(this);
+        m_dbGrid = nullptr;
+        m_gridKind = GridKind::None;
+        return;
+    }
+    if (!hasClassProperty(Value, "DataSource"))
+        return;
+    GridKind kind = GridKind::None;
+    if (hasClassProperty(Value, "Columns")) {
+        auto* columns = qobject_cast<TCollection*>(objectProperty(Value, "Columns"));
+        if (!columns || !columns->ItemClass().metaObject ||
+            columns->ItemClass().metaObject->indexOfProperty("FieldName") < 0)
+            return;
+        kind = GridKind::Columns;
+    } else if (hasClassProperty(Value, "Selected")) {
+        kind = GridKind::Selected;
+    } else if (hasClassProperty(Value, "Fields")) {
+        kind = GridKind::Fields;
+    } else {
+        return;
+    }
+    if (m_dbGrid && m_dbGrid != Value)
+        m_dbGrid->RemoveFreeNotification(this);
+    m_dbGrid = Value;
+    m_gridKind = kind;
+    m_dbGrid->FreeNotification(this);
+}
+
+void TKwPrintData::SetDataSet(TDataSet* Value) {
+    ReplaceReference(this, m_dataSet, Value);
+}
+
+void TKwPrintData::Notification(TComponent* AComponent, TOperation Operation) {
+    TKwAutoPrint::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == m_dataSet)
+        m_dataSet = nullptr;
+    if (Operation == opRemove && AComponent == m_dbGrid) {
+        m_dbGrid = nullptr;
+        m_gridKind = GridKind::None;
+    }
+}
+
+TDataSet* TKwPrintData::ReportedDataSet() const {
+    const TKwRLangID language = CurrentLanguage();
+    TDataSet* dataSet = nullptr;
+    if (m_columnSource == csDataSet) {
+        if (!m_dataSet)
+            throw Exception(LoadLangString(language, 2076)
+                                .replace(QLatin1String("%s"), QLatin1String("DataSet")));
+        dataSet = m_dataSet;
+    } else {
+        if (!m_dbGrid)
+            throw Exception(LoadLangString(language, 2076)
+                                .replace(QLatin1String("%s"), QLatin1String("DBGrid")));
+        if (auto* source = qobject_cast<TDataSource*>(objectProperty(m_dbGrid, "DataSource")))
+            dataSet = source->DataSet();
+    }
+    if (!dataSet || !dataSet->Active())
+        throw Exception(LoadLangString(language, 2077));
+    return dataSet;
+}
+
+QString TKwPrintData::CellText(const TField* Field) const {
+    if (!Field)
+        return {};
+    switch (Field->DataType()) {
+    case ftMemo:
+    case ftFmtMemo:
+        return Field->AsString();
+    case ftGraphic:
+        return {};
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+    case ftAutoInc:
+        if (m_blankIfZero && Field->AsFloat() == 0)
+            return {};
+        break;
+    case ftDate:
+    case ftTime:
+    case ftDateTime:
+        if (m_blankIfZero) {
+            try {
+                if (Field->AsDateTime() == 0)
+                    return {};
+            } catch (const std::exception&) {
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    return Field->DisplayText();
+}
+
+bool TKwPrintData::isStandardGrid() const {
+    return m_gridKind == GridKind::Columns && qobject_cast<TDBGrid*>(m_dbGrid) != nullptr;
+}
+
+bool TKwPrintData::gridOption(const char* flag) const {
+    const int index = m_dbGrid->metaObject()->indexOfProperty("Options");
+    if (index < 0)
+        return true;
+    const QMetaProperty property = m_dbGrid->metaObject()->property(index);
+    if (!property.isEnumType())
+        return true;
+    const int bit = property.enumerator().keyToValue(flag);
+    if (bit == -1)
+        return true;
+    return (property.read(m_dbGrid).toInt() & bit) != 0;
+}
+
+bool TKwPrintData::showsTitles() const {
+    return m_columnSource == csDataSet || !isStandardGrid() || gridOption("dgTitles");
+}
+
+bool TKwPrintData::showsRowLines() const {
+    return m_columnSource == csDataSet || !isStandardGrid() || gridOption("dgRowLines");
+}
+
+bool TKwPrintData::showsColLines() const {
+    return m_columnSource == csDataSet || !isStandardGrid() || gridOption("dgColLines");
+}
+
+void TKwPrintData::addFieldColumn(TField* field, QObject* item) {
+    TCanvas* canvas = Canvas();
+    TColumnInfo column;
+    column.FieldName = field->FieldName();
+    column.Title = field->DisplayLabel();
+    column.Alignment = field->Alignment();
+    column.TitleAlignment = field->Alignment();
+    column.WordWrap = WordWrap();
+    int characters = field->DisplayWidth();
+    int width = -1;
+    if (item) {
+        column.GridItem = item;
+        const QVariant title = plainProperty(item, "Title");
+        if (QObject* titleObject = objectProperty(item, "Title")) {
+            const QString caption = plainProperty(titleObject, "Caption").toString();
+            if (!caption.isEmpty())
+                column.Title = caption;
+            const QVariant alignment = plainProperty(titleObject, "Alignment");
+            if (alignment.isValid())
+                column.TitleAlignment = TAlignment(alignment.toInt());
+        } else if (title.metaType() == QMetaType::fromType<QString>() &&
+                   !title.toString().isEmpty()) {
+            column.Title = title.toString();
+        }
+        const QVariant itemWidth = plainProperty(item, "Width");
+        if (itemWidth.isValid() && itemWidth.toInt() > 0)
+            width = itemWidth.toInt();
+    }
+    if (width < 0)
+        width = canvas->TextWidth(QStringLiteral("W")) * characters;
+    column.Width = width;
+    m_layout.Columns.push_back(column);
+    m_columnFields.push_back(field);
+}
+
+void TKwPrintData::addDataSetColumns(TDataSet* dataSet) {
+    for (const auto& field : dataSet->Fields()) {
+        if (isPrintable(field.get()) && field->Visible())
+            addFieldColumn(field.get(), nullptr);
+    }
+}
+
+void TKwPrintData::buildColumns(TDataSet* dataSet) {
+    m_layout.Columns.clear();
+    m_columnFields.clear();
+    m_layout.GapHorizontal = m_gapHorizontal;
+    TCanvas* canvas = Canvas();
+    if (m_printRecNo != rnNone) {
+        canvas->SetFont(Font());
+        TColumnInfo column;
+        column.RecNo = true;
+        column.Width = canvas->TextWidth(QStringLiteral("WWWW"));
+        column.Alignment = taRightJustify;
+        column.TitleAlignment = taCenter;
+        column.Fixed = m_printRecNo == rnFirstColOnEachBar && Style()->FixedCols();
+        m_layout.Columns.push_back(column);
+        m_columnFields.push_back(nullptr);
+    }
+    if (m_columnSource == csDataSet) {
+        addDataSetColumns(dataSet);
+    } else if (m_gridKind == GridKind::Selected) {
+        TStrings* selected = stringsProperty(m_dbGrid, "Selected");
+        if (selected && selected->Count() == 0) {
+            for (const auto& field : dataSet->Fields()) {
+                if (field->Visible())
+                    selected->Add(field->FieldName() + QLatin1Char('\t') +
+                                  QString::number(field->DisplayWidth()) + QLatin1Char('\t') +
+                                  field->DisplayLabel());
+            }
+        }
+        for (int i = 0; selected && i < selected->Count(); ++i) {
+            const QStringList parts = selected->Strings(i).split(QLatin1Char('\t'));
+            TField* field = dataSet->FindField(parts.value(0));
+            if (!isPrintable(field))
+                continue;
+            const std::size_t before = m_layout.Columns.size();
+            addFieldColumn(field, nullptr);
+            TColumnInfo& column = m_layout.Columns[before];
+            bool ok = false;
+            const int characters = parts.value(1).toInt(&ok);
+            if (ok && characters > 0)
+                column.Width = canvas->TextWidth(QStringLiteral("W")) * characters;
+            if (parts.size() > 2 && !parts[2].isEmpty())
+                column.Title = parts[2];
+        }
+    } else {
+        auto* items = qobject_cast<TCollection*>(
+            objectProperty(m_dbGrid, m_gridKind == GridKind::Fields ? "Fields" : "Columns"));
+        if (!items || items->Count() == 0) {
+            addDataSetColumns(dataSet);
+        } else {
+            // The grid's fixed columns are its indicator (when shown) and its frozen
+            // data columns; the frozen ones are repeated on every bar.
+            int frozen = 0;
+            if (isStandardGrid()) {
+                const auto* grid = qobject_cast<TDBGrid*>(m_dbGrid);
+                frozen = grid->FixedCols() - (grid->Options().testFlag(dgIndicator) ? 1 : 0);
+            }
+            for (int i = 0; i < items->Count(); ++i) {
+                QObject* item = items->Items(i);
+                TField* field = dataSet->FindField(plainProperty(item, "FieldName").toString());
+                if (!isPrintable(field) || !field->Visible())
+                    continue;
+                const QVariant visible = plainProperty(item, "Visible");
+                if (visible.isValid() && !visible.toBool())
+                    continue;
+                addFieldColumn(field, item);
+                if (isStandardGrid() && i < frozen && Style()->FixedCols())
+                    m_layout.Columns.back().Fixed = true;
+            }
+        }
+    }
+    m_layout.Place(PrintableWidth(), m_autoFit);
+}
+
+const TFont* TKwPrintData::cellFont(const TColumnInfo& column) const {
+    if (m_columnSource == csDataSet || column.RecNo || !m_dbGrid)
+        return Font();
+    if (auto* font = qobject_cast<TFont*>(objectProperty(column.GridItem, "Font")))
+        return font;
+    if (auto* font = qobject_cast<TFont*>(objectProperty(m_dbGrid, "Font")))
+        return font;
+    return Font();
+}
+
+const TFont* TKwPrintData::titleFont(const TColumnInfo& column) const {
+    if (m_columnSource == csDataSet || column.RecNo || !m_dbGrid)
+        return Font();
+    if (QObject* title = objectProperty(column.GridItem, "Title")) {
+        if (auto* font = qobject_cast<TFont*>(objectProperty(title, "Font")))
+            return font;
+    }
+    if (auto* font = qobject_cast<TFont*>(objectProperty(m_dbGrid, "TitleFont")))
+        return font;
+    if (auto* font = qobject_cast<TFont*>(objectProperty(m_dbGrid, "Font")))
+        return font;
+    return Font();
+}
+
+int TKwPrintData::measure(const TFont* font, const QString& text, int width, std::uint32_t flags) {
+    TCanvas* canvas = Canvas();
+    SelectFont(font);
+    // One line of text is as high as the font; only wrapped or multi-line text needs the
+    // full measurement.
+    if (!(flags & DT_WORDBREAK) && !text.contains(QLatin1Char('\n')) &&
+        !text.contains(QLatin1Char('\r')))
+        return canvas->Metrics().height();
+    QRect rect(0, 0, width, 0);
+    return canvas->DrawText(text, rect, flags | DT_CALCRECT | DT_NOPREFIX);
+}
+
+int TKwPrintData::titleHeight() {
+    int height = 0;
+    for (const TColumnInfo& column : m_layout.Columns) {
+        const std::uint32_t flags =
+            alignmentFlags(column.TitleAlignment) | (m_wordWrapHeader ? DT_WORDBREAK : 0u);
+        height = std::max(height, measure(titleFont(column), column.Title, column.Width, flags));
+    }
+    return height + 2 * m_gapVertical;
+}
+
+int TKwPrintData::rowHeight(int recordNumber) {
+    int height = 0;
+    m_rowTexts.resize(qsizetype(m_layout.Columns.size()));
+    for (std::size_t i = 0; i < m_layout.Columns.size(); ++i) {
+        const TColumnInfo& column = m_layout.Columns[i];
+        QString& text = m_rowTexts[qsizetype(i)];
+        text = column.RecNo ? QString::number(recordNumber) : CellText(m_columnFields[i]);
+        const std::uint32_t flags =
+            alignmentFlags(column.Alignment) | (column.WordWrap ? DT_WORDBREAK : 0u);
+        height = std::max(height, measure(cellFont(column), text, column.Width, flags));
+    }
+    height = std::max(height, Canvas()->TextHeight(QStringLiteral("Wg")));
+    return height + 2 * m_gapVertical;
+}
+
+void TKwPrintData::drawColumnLines(int top, int height, int barWidth) {
+    TCanvas* canvas = Canvas();
+    const int left = CurrentPageInfo()->LeftMargin;
+    drawLine(canvas, left + barWidth, top, left + barWidth, top + height);
+    for (int i = 0; i < int(m_layout.Columns.size()); ++i) {
+        if (i > m_lastColumn && !m_layout.Columns[std::size_t(i)].Fixed)
+            continue;
+        const int x = m_layout.ColumnX(i, m_firstColumn, left);
+        if (x >= 0)
+            drawLine(canvas, x - m_gapHorizontal, top, x - m_gapHorizontal, top + height);
+    }
+}
+
+void TKwPrintData::printTitles(int barWidth) {
+    TCanvas* canvas = Canvas();
+    const int left = CurrentPageInfo()->LeftMargin;
+    const int height = titleHeight();
+    canvas->SetPen(GridLine());
+    if (showsRowLines()) {
+        drawLine(canvas, left, CurrentY, left + barWidth, CurrentY);
+        drawLine(canvas, left, CurrentY + height, left + barWidth, CurrentY + height);
+    }
+    if (showsTitles()) {
+        for (int i = 0; i < int(m_layout.Columns.size()); ++i) {
+            const TColumnInfo& column = m_layout.Columns[std::size_t(i)];
+            if (i > m_lastColumn && !column.Fixed)
+                continue;
+            const int x = m_layout.ColumnX(i, m_firstColumn, left);
+            if (x < 0)
+                continue;
+            SelectFont(titleFont(column));
+            const std::uint32_t flags = alignmentFlags(column.TitleAlignment) | DT_NOPREFIX |
+                                        (m_wordWrapHeader ? DT_WORDBREAK : 0u);
+            DrawAutoText(
+                canvas, column.Title, flags,
+                QRect(x, CurrentY + m_gapVertical, column.Width, height - 2 * m_gapVertical));
+        }
+    }
+    if (showsColLines()) {
+        canvas->SetPen(GridLine());
+        drawColumnLines(CurrentY, height, barWidth);
+    }
+    CurrentY += height;
+    if (Style()->RowStyle() != rsNormal)
+        CurrentY += 1;
+    PageStarted = false;
+}
+
+void TKwPrintData::printRow(int recordNumber, int height, int barWidth) {
+    TCanvas* canvas = Canvas();
+    const int left = CurrentPageInfo()->LeftMargin;
+    BrushGuard brush(canvas);
+    if (Style()->RowStyle() != rsNormal) {
+        canvas->Brush()->SetStyle(bsSolid);
+        canvas->Brush()->SetColor(recordNumber % 2 == 1 ? Style()->EvenColor()
+                                                        : Style()->OddColor());
+        canvas->FillRect(QRect(left, CurrentY, barWidth, height));
+    }
+    for (int i = 0; i < int(m_layout.Columns.size()); ++i) {
+        const TColumnInfo& column = m_layout.Columns[std::size_t(i)];
+        if (i > m_lastColumn && !column.Fixed)
+            continue;
+        const int x = m_layout.ColumnX(i, m_firstColumn, left);
+        if (x < 0)
+            continue;
+        const QRect cell(x, CurrentY + m_gapVertical, column.Width, height - 2 * m_gapVertical);
+        const TField* field = m_columnFields[std::size_t(i)];
+        if (field && field->DataType() == ftGraphic) {
+            if (!field->IsNull()) {
+                TPicture picture;
+                try {
+                    picture.LoadFromData(field->AsBytes());
+                    canvas->StretchDraw(cell, picture.Graphic());
+                } catch (const std::exception&) {
+                    // a picture that cannot be read is left out
+                }
+            }
+            continue;
+        }
+        SelectFont(cellFont(column));
+        const QString& text = m_rowTexts[i];
+        const std::uint32_t flags =
+            alignmentFlags(column.Alignment) | DT_NOPREFIX | (column.WordWrap ? DT_WORDBREAK : 0u);
+        DrawAutoText(canvas, text, flags, cell);
+    }
+    canvas->SetPen(GridLine());
+    if (showsColLines())
+        drawColumnLines(CurrentY, height, barWidth);
+    CurrentY += height;
+    if (showsRowLines())
+        drawLine(canvas, left, CurrentY, left + barWidth, CurrentY);
+}
+
+int TKwPrintData::selectedCount() const {
+    int count = 0;
+    if (OnGetSelectedCount) {
+        QObject* sender = const_cast<TKwPrintData*>(this);
+        OnGetSelectedCount.Invoke(sender, count);
+        return count;
+    }
+    if (!isStandardGrid())
+        return 0;
+    return qobject_cast<TDBGrid*>(m_dbGrid)->SelectedRows().Count();
+}
+
+TBookmark TKwPrintData::selectedBookmark(int index) const {
+    if (OnGetNextSelected) {
+        QObject* sender = const_cast<TKwPrintData*>(this);
+        QByteArray selected;
+        int i = index;
+        OnGetNextSelected.Invoke(sender, i, selected);
+        return selected;
+    }
+    if (!isStandardGrid())
+        return {};
+    const TBookmarkList& rows = qobject_cast<TDBGrid*>(m_dbGrid)->SelectedRows();
+    return index >= 0 && index < rows.Count() ? rows.Items(index) : TBookmark();
+}
+
+bool TKwPrintData::calcApplies(const TKwRACalculation* calc, bool endReached,
+                               bool measuring) const {
+    const TKwRCalculation* settings = calc->Calculation();
+    if (settings->ResetType() == rtEndGroup && !settings->ResetGroup().isEmpty() &&
+        calc->Changed()) {
+        for (const Group& group : m_groups) {
+            if (group.FieldName == settings->ResetGroup() && group.Changed())
+                return true;
+        }
+    }
+    return !measuring && endReached;
+}
+
+int TKwPrintData::calcRowHeight(bool endReached) {
+    int height = 0;
+    for (int i = 0; i < int(m_layout.Columns.size()); ++i) {
+        const TColumnInfo& column = m_layout.Columns[std::size_t(i)];
+        for (int c = 0; c < m_calculations->Count(); ++c) {
+            TKwRACalculation* calc = m_calculations->Items(c);
+            if ((calc->FieldColNum() != i && calc->CaptionColNum() != i) ||
+                !calcApplies(calc, endReached, true))
+                continue;
+            QString text = calc->Caption();
+            if (calc->FieldColNum() == i)
+                text += calc->CurValue() ? calc->CurValue()->toText() : QString();
+            const std::uint32_t flags =
+                alignmentFlags(calc->Alignment()) | (calc->WordWrap() ? DT_WORDBREAK : 0u);
+            height = std::max(height, measure(calc->Font(), text, column.Width, flags));
+        }
+    }
+    height = std::max(height, Canvas()->TextHeight(QStringLiteral("Wg")));
+    return height + 2 * m_gapVertical;
+}
+
+void TKwPrintData::printCalcRow(bool endReached, int height, int barWidth) {
+    TCanvas* canvas = Canvas();
+    const int left = CurrentPageInfo()->LeftMargin;
+    std::vector<TKwRACalculation*> printedValues;
+    for (int i = 0; i < int(m_layout.Columns.size()); ++i) {
+        const TColumnInfo& column = m_layout.Columns[std::size_t(i)];
+        if (i > m_lastColumn && !column.Fixed)
+            continue;
+        const int x = m_layout.ColumnX(i, m_firstColumn, left);
+        if (x < 0)
+            continue;
+        for (int c = 0; c < m_calculations->Count(); ++c) {
+            TKwRACalculation* calc = m_calculations->Items(c);
+            if ((calc->FieldColNum() != i && calc->CaptionColNum() != i) ||
+                !calcApplies(calc, endReached, false))
+                continue;
+            QString text;
+            if (calc->FieldColNum() == i) {
+                if (calc->CaptionColNum() == i)
+                    text = calc->Caption();
+                text += calc->CurValue() ? calc->CurValue()->toText() : QString();
+                printedValues.push_back(calc);
+            } else {
+                text = calc->Caption();
+            }
+            SelectFont(calc->Font());
+            const std::uint32_t flags = alignmentFlags(calc->Alignment()) | DT_NOPREFIX |
+                                        (calc->WordWrap() ? DT_WORDBREAK : 0u);
+            DrawAutoText(
+                canvas, text, flags,
+                QRect(x, CurrentY + m_gapVertical, column.Width, height - 2 * m_gapVertical));
+        }
+    }
+    for (TKwRACalculation* calc : printedValues) {
+        if (calc->CurValue())
+            calc->SetPrevValue(*calc->CurValue());
+    }
+    canvas->SetPen(GridLine());
+    if (showsColLines())
+        drawColumnLines(CurrentY, height, barWidth);
+    CurrentY += height;
+    if (showsRowLines())
+        drawLine(canvas, left, CurrentY, left + barWidth, CurrentY);
+}
+
+void TKwPrintData::StartPage(bool NewBar) {
+    TKwAutoPrint::StartPage(NewBar);
+    for (int i = 0; i < m_calculations->Count(); ++i) {
+        TKwRACalculation* calc = m_calculations->Items(i);
+        if (calc->Calculation()->ResetType() == rtEndPage &&
+            calc->Calculation()->ResetGroup().isEmpty())
+            calc->ResetValues();
+    }
+}
+
+void TKwPrintData::Generate() {
+    TKwAutoPrint::Generate();
+    TDataSet* dataSet = ReportedDataSet();
+    m_reported = dataSet;
+    SetHighlightDataSet(dataSet);
+
+    struct ControlsGuard {
+        TDataSet* dataSet;
+        explicit ControlsGuard(TDataSet* d) : dataSet(d) { dataSet->DisableControls(); }
+        ~ControlsGuard() { dataSet->EnableControls(); }
+        ControlsGuard(const ControlsGuard&) = delete;
+        ControlsGuard& operator=(const ControlsGuard&) = delete;
+    } controls(dataSet);
+
+    BeginDoc();
+    StartPage(false);
+    buildColumns(dataSet);
+    const int columnCount = int(m_layout.Columns.size());
+    const int lastIndex = columnCount - 1;
+    int remaining = m_layout.TotalWidth(0, lastIndex, PrintableWidth());
+    m_firstColumn = 0;
+    TBookmark bookmark = dataSet->GetBookmark();
+    const bool bySelection = m_selectedRecord && m_columnSource == csDBGrid;
+    const bool withCalculations = m_calculations->Count() > 0;
+
+    while (true) {
+        int n = 0;
+        const int printable = PrintableWidth();
+        const int barWidth = std::min(printable, remaining);
+        m_lastColumn = columnCount > 0 ? m_layout.BarLastColumn(m_firstColumn, barWidth) : -1;
+        const bool anotherBar = printable < remaining && m_lastColumn < lastIndex;
+
+        // Groups and calculations start again with every bar.
+        m_groups.clear();
+        for (int i = 0; i < m_calculations->Count(); ++i) {
+            TKwRACalculation* calc = m_calculations->Items(i);
+            calc->ResetValues();
+            TKwRCalculation* settings = calc->Calculation();
+            if (settings->ResetGroup().isEmpty())
+                continue;
+            settings->SetResetGroup(settings->ResetGroup().toUpper());
+            const bool known = std::any_of(m_groups.begin(), m_groups.end(), [&](const Group& g) {
+                return g.FieldName == settings->ResetGroup();
+            });
+            if (!known) {
+                Group group;
+                group.FieldName = settings->ResetGroup();
+                group.Field = dataSet->FieldByName(group.FieldName);
+                m_groups.push_back(group);
+            }
+        }
+        dataSet->First();
+        const int selected = bySelection ? selectedCount() : 0;
+
+        PrintOnceOnlyHeader();
+        while (!ProgressCancelled() && (bySelection ? n < selected : !dataSet->Eof())) {
+            ++n;
+            if (bySelection)
+                dataSet->GotoBookmark(selectedBookmark(n - 1));
+            if (PageStarted) {
+                if (Style()->FixedRows() || CurPage() == 0) {
+                    printTitles(barWidth);
+                } else {
+                    CurrentY += 1;
+                    PageStarted = false;
+                }
+            } else {
+                CurrentY += 1;
+            }
+
+            // The row goes to a new page before it is counted, so that a calculation
+            // restarted by the page start includes it.
+            const int height = rowHeight(n);
+            if (CurrentY + height >= BottomY) {
+                StartPage(false);
+                if (Style()->FixedRows()) {
+                    printTitles(barWidth);
+                } else {
+                    CurrentY += 1;
+                    PageStarted = false;
+                }
+            }
+            for (Group& group : m_groups)
+                group.RowValue = group.Field->Value();
+            const TDataSetList calcDataSets{dataSet};
+            for (int i = 0; i < m_calculations->Count(); ++i) {
+                TKwRACalculation* calc = m_calculations->Items(i);
+                calc->SetCurValue(EvaluateExpression(calcDataSets, calc->FieldName(), QString(),
+                                                     calc->Calculation()->CalcType(),
+                                                     calc->PrevValue().value_or(Variant::null()),
+                                                     calc->CurValue().value_or(Variant::null())));
+            }
+            printRow(n, height, barWidth);
+
+            bool endReached;
+            if (bySelection) {
+                endReached = n >= selected;
+                if (!endReached)
+                    dataSet->GotoBookmark(selectedBookmark(n));
+            } else {
+                dataSet->Next();
+                endReached = dataSet->Eof();
+            }
+            if (!withCalculations)
+                continue;
+            for (Group& group : m_groups)
+                group.NextValue = group.Field->Value();
+            const bool groupChanged = std::any_of(m_groups.begin(), m_groups.end(),
+                                                  [](const Group& g) { return g.Changed(); });
+            if (!groupChanged && !endReached)
+                continue;
+
+            // The calculation row follows the row just printed; highlights see its record.
+            if (!endReached && !bySelection)
+                dataSet->Prior();
+            const int calcHeight = calcRowHeight(endReached);
+            if (CurrentY + calcHeight >= BottomY) {
+                StartPage(false);
+                if (Style()->FixedRows()) {
+                    printTitles(barWidth);
+                } else {
+                    CurrentY += 1;
+                    PageStarted = false;
+                }
+            }
+            printCalcRow(endReached, calcHeight, barWidth);
+            if (!endReached && !bySelection)
+                dataSet->Next();
+            for (Group& group : m_groups) {
+                if (!group.Changed())
+                    continue;
+                for (int i = 0; i < m_calculations->Count(); ++i) {
+                    TKwRACalculation* calc = m_calculations->Items(i);
+                    if (calc->Calculation()->ResetType() == rtEndGroup &&
+                        calc->Calculation()->ResetGroup() == group.FieldName)
+                        calc->ResetValues();
+                }
+                group.RowValue = Variant::null();
+                group.NextValue = Variant::null();
+            }
+        }
+        PrintOnceOnlyFooter();
+
+        if (!anotherBar || ProgressCancelled())
+            break;
+        remaining -= m_layout.TotalWidth(m_firstColumn, m_lastColumn, printable);
+        m_firstColumn = m_lastColumn + 1;
+        StartPage(true);
+    }
+
+    if (!bookmark.isEmpty()) {
+        try {
+            dataSet->GotoBookmark(bookmark);
+        } catch (const std::exception&) {
+        }
+    }
+    dataSet->FreeBookmark(bookmark);
+    EndDoc();
+    SetCurPage(0);
+    SetCurBar(0);
+    m_reported = nullptr;
+}
+
+} // namespace kw

@@ -1,0 +1,238 @@
+#include "auto/KwRAuto.h"
+
+#include "auto/KwRAuto_p.h"
+#include "platform/classes/ComponentReference.h"
+#include "platform/controls/StringGrid.h"
+#include "platform/core/Exceptions.h"
+#include "platform/graphics/Canvas.h"
+#include "print/KwProces.h"
+
+#include <algorithm>
+
+namespace kw {
+
+using autoreport::BrushGuard;
+using autoreport::drawLine;
+
+// ---------------------------------------------------------------------------------------
+// TKwPrintCustomGrid
+
+TKwPrintCustomGrid::TKwPrintCustomGrid(TComponent* AOwner) : TKwAutoPrint(AOwner) {}
+
+TKwPrintCustomGrid::~TKwPrintCustomGrid() = default;
+
+void TKwPrintCustomGrid::RaiseMissing(const char* PropertyName) const {
+    throw Exception(LoadLangString(CurrentLanguage(), 2076)
+                        .replace(QLatin1String("%s"), QLatin1String(PropertyName)));
+}
+
+QString TKwPrintCustomGrid::GetCellText(int, int) const {
+    return {};
+}
+
+const TFont* TKwPrintCustomGrid::GetCellFont(int, int) const {
+    return nullptr;
+}
+
+void TKwPrintCustomGrid::AddColumn(int Width, bool Fixed) {
+    TColumnInfo column;
+    column.Width = Width;
+    column.Fixed = Fixed;
+    column.WordWrap = WordWrap();
+    m_layout.Columns.push_back(column);
+}
+
+void TKwPrintCustomGrid::BuildColumns() {
+    m_layout.GapHorizontal = m_gapHorizontal;
+    m_layout.Place(PrintableWidth(), m_autoFit);
+}
+
+int TKwPrintCustomGrid::MeasureRowOrWidth(bool WidthMode, int Row, int LastColumn,
+                                          int FirstColumn) {
+    if (WidthMode)
+        return m_layout.TotalWidth(FirstColumn, LastColumn, PrintableWidth());
+    TCanvas* canvas = Canvas();
+    int height = 0;
+    for (int c = 0; c < int(m_layout.Columns.size()); ++c) {
+        const TColumnInfo& column = m_layout.Columns[std::size_t(c)];
+        const QString text = GetCellText(c, Row);
+        if (const TFont* font = GetCellFont(c, Row))
+            SelectFont(font);
+        const std::uint32_t flags =
+            DT_LEFT | DT_NOPREFIX | DT_CALCRECT | (column.WordWrap ? DT_WORDBREAK : 0u);
+        QRect rect(0, 0, column.Width, 0);
+        height = std::max(height, canvas->DrawText(text, rect, flags));
+    }
+    height = std::max(height, canvas->TextHeight(QStringLiteral("Wg")));
+    return height + 2 * m_gapVertical;
+}
+
+int TKwPrintCustomGrid::BarLastColumn(int FirstColumn, int Available) {
+    return m_layout.BarLastColumn(FirstColumn, Available);
+}
+
+int TKwPrintCustomGrid::PrintTitles(int BarWidth) {
+    TCanvas* canvas = Canvas();
+    const int left = CurrentPageInfo()->LeftMargin;
+    const int start = CurrentY;
+    if (HorzLines()) {
+        canvas->SetPen(GridLine());
+        drawLine(canvas, left, CurrentY, left + BarWidth, CurrentY);
+    }
+    for (int r = 0; r < FixedRowCount(); ++r)
+        PrintRow(r, BarWidth, MeasureRowOrWidth(false, r, 0, 0));
+    PageStarted = false;
+    return CurrentY - start;
+}
+
+void TKwPrintCustomGrid::PrintRow(int Row, int BarWidth, int Height) {
+    TCanvas* canvas = Canvas();
+    const int left = CurrentPageInfo()->LeftMargin;
+    const bool styled = Style()->RowStyle() != rsNormal;
+    {
+        BrushGuard brush(canvas);
+        if (styled) {
+            canvas->Brush()->SetStyle(bsSolid);
+            canvas->Brush()->SetColor(Row % 2 == 0 ? Style()->OddColor() : Style()->EvenColor());
+            canvas->FillRect(QRect(left, CurrentY, BarWidth, Height));
+        }
+        canvas->SetPen(GridLine());
+        if (VertLines())
+            drawLine(canvas, left + BarWidth, CurrentY, left + BarWidth, CurrentY + Height);
+        for (int c = 0; c < int(m_layout.Columns.size()); ++c) {
+            const TColumnInfo& column = m_layout.Columns[std::size_t(c)];
+            if (c > m_lastColumn && !column.Fixed)
+                continue;
+            const int x = m_layout.ColumnX(c, m_firstColumn, left);
+            if (x < 0)
+                continue;
+            if (const TFont* font = GetCellFont(c, Row))
+                SelectFont(font);
+            const std::uint32_t flags =
+                DT_LEFT | DT_NOPREFIX | (column.WordWrap ? DT_WORDBREAK : 0u);
+            DrawAutoText(
+                canvas, GetCellText(c, Row), flags,
+                QRect(x, CurrentY + m_gapVertical, column.Width, Height - 2 * m_gapVertical));
+            if (VertLines()) {
+                canvas->SetPen(GridLine());
+                drawLine(canvas, x - m_gapHorizontal, CurrentY, x - m_gapHorizontal,
+                         CurrentY + Height);
+            }
+        }
+        CurrentY += Height;
+        if (HorzLines()) {
+            canvas->SetPen(GridLine());
+            drawLine(canvas, left, CurrentY, left + BarWidth, CurrentY);
+        }
+    }
+    if (styled)
+        CurrentY += 1;
+}
+
+void TKwPrintCustomGrid::Generate() {
+    TKwAutoPrint::Generate();
+    CheckSource();
+    if (ColCount() == 0 && RowCount() == 0) {
+        ClearPages(); // nothing to print: no page, and none left from before
+        return;
+    }
+    BeginDoc();
+    StartPage(false);
+    m_layout.Columns.clear();
+    BuildColumns();
+    const int columnCount = int(m_layout.Columns.size());
+    const int lastIndex = columnCount - 1;
+    m_firstColumn = 0;
+    m_lastColumn = lastIndex;
+    int remaining = MeasureRowOrWidth(true, 0, lastIndex, 0);
+    while (true) {
+        const int printable = PrintableWidth();
+        const int barWidth = std::min(printable, remaining);
+        m_lastColumn = columnCount > 0 ? BarLastColumn(m_firstColumn, barWidth) : -1;
+        const bool anotherBar = printable < remaining && m_lastColumn < lastIndex;
+        PrintOnceOnlyHeader();
+        for (int r = std::max(0, FixedRowCount()); r < RowCount() && !ProgressCancelled(); ++r) {
+            if (PageStarted)
+                PrintTitles(barWidth);
+            const int height = MeasureRowOrWidth(false, r, 0, 0);
+            if (CurrentY + height >= BottomY) {
+                StartPage(false);
+                PrintTitles(barWidth);
+            }
+            PrintRow(r, barWidth, height);
+        }
+        PrintOnceOnlyFooter();
+        if (!anotherBar || ProgressCancelled())
+            break;
+        remaining -= MeasureRowOrWidth(true, 0, m_lastColumn, m_firstColumn);
+        m_firstColumn = m_lastColumn + 1;
+        StartPage(true);
+    }
+    EndDoc();
+    SetCurPage(0);
+    SetCurBar(0);
+}
+
+// ---------------------------------------------------------------------------------------
+// TKwPrintStringGrid
+
+TKwPrintStringGrid::TKwPrintStringGrid(TComponent* AOwner) : TKwPrintCustomGrid(AOwner) {}
+
+TKwPrintStringGrid::~TKwPrintStringGrid() = default;
+
+void TKwPrintStringGrid::SetStringGrid(TStringGrid* Value) {
+    ReplaceReference(this, m_grid, Value);
+}
+
+void TKwPrintStringGrid::Notification(TComponent* AComponent, TOperation Operation) {
+    TKwPrintCustomGrid::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == m_grid)
+        m_grid = nullptr;
+}
+
+bool TKwPrintStringGrid::HorzLines() const {
+    return m_grid && m_grid->Options().testFlag(goHorzLine);
+}
+
+bool TKwPrintStringGrid::VertLines() const {
+    return m_grid && m_grid->Options().testFlag(goVertLine);
+}
+
+void TKwPrintStringGrid::CheckSource() const {
+    if (!m_grid)
+        RaiseMissing("StringGrid");
+}
+
+int TKwPrintStringGrid::ColCount() const {
+    return m_grid ? m_grid->ColCount() : -1;
+}
+
+int TKwPrintStringGrid::RowCount() const {
+    return m_grid ? m_grid->RowCount() : -1;
+}
+
+int TKwPrintStringGrid::FixedColCount() const {
+    return m_grid ? m_grid->FixedCols() : -1;
+}
+
+int TKwPrintStringGrid::FixedRowCount() const {
+    if (!m_grid)
+        return -1;
+    return Style()->FixedRows() ? m_grid->FixedRows() : 0;
+}
+
+QString TKwPrintStringGrid::GetCellText(int Column, int Row) const {
+    return m_grid ? m_grid->Cells(Column, Row) : QString();
+}
+
+const TFont* TKwPrintStringGrid::GetCellFont(int, int) const {
+    return m_grid ? m_grid->Font() : nullptr;
+}
+
+void TKwPrintStringGrid::BuildColumns() {
+    for (int i = 0; i < m_grid->ColCount(); ++i)
+        AddColumn(m_grid->ColWidths(i), Style()->FixedCols() && i < m_grid->FixedCols());
+    TKwPrintCustomGrid::BuildColumns();
+}
+
+} // namespace kw
