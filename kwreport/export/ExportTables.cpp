@@ -395,7 +395,7 @@ void TKwRExportToLotus::WriteCell(std::uint8_t Kind, int Row, int Col, const QSt
                                   std::uint8_t Alignment) {
     if (Kind == ckLabel) {
         // Worksheets of this family keep their text in the DOS code page.
-        const QByteArray text = toCodePage(Value, exportsupport::oemCodePage()).left(255);
+        const QByteArray text = toCodePage(Value, oemCodePage()).left(255);
         WriteRecordHeader(0x000F, std::uint16_t(text.size() + 7));
         WriteCellPlace(true, Row, Col);
         WriteByte(std::uint8_t(labelPrefix(Alignment)));

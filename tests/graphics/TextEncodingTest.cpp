@@ -4,6 +4,7 @@
 
 #include "platform/graphics/EmfRecordReader.h"
 #include "platform/graphics/Metafile.h"
+#include "platform/graphics/OemCodePage.h"
 
 #include <QBuffer>
 #include <QFile>

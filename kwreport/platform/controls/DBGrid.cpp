@@ -3,6 +3,7 @@
 #include "GridView_p.h"
 
 #include "platform/core/ScopeGuards.h"
+#include "platform/data/ControlsGuard.h"
 #include "platform/graphics/Gdi.h"
 
 #include <QAbstractTableModel>
@@ -204,7 +205,7 @@ public:
         const TBookmark current = ds->GetBookmark();
         {
             const QScopedValueRollback fetching(m_fetching, true);
-            const TDataSet::ControlsGuard controls(*ds);
+            const ControlsGuard controls(*ds);
             try {
                 if (m_rows.empty()) {
                     ds->First();

@@ -187,20 +187,6 @@ public:
     void DisableControls() { ++m_disableCount; }
     void EnableControls();
     bool ControlsDisabled() const { return m_disableCount > 0; }
-    // Keeps the controls disabled for a scope, however it is left: a walk over the records
-    // that fails halfway leaves the attached controls listening again.
-    class ControlsGuard {
-    public:
-        explicit ControlsGuard(TDataSet& dataSet) : m_dataSet(dataSet) {
-            m_dataSet.DisableControls();
-        }
-        ~ControlsGuard() { m_dataSet.EnableControls(); }
-        ControlsGuard(const ControlsGuard&) = delete;
-        ControlsGuard& operator=(const ControlsGuard&) = delete;
-
-    private:
-        TDataSet& m_dataSet;
-    };
 
     // Events. AfterScroll follows every First, Next, Prior, Last, MoveBy and bookmark move,
     // also while controls are disabled.

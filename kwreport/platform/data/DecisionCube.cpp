@@ -3,6 +3,7 @@
 #include "platform/core/DateTimeFormat.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/NumberFormat.h"
+#include "platform/data/ControlsGuard.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -457,7 +458,7 @@ void TDecisionCube::build() {
 
     TBookmark bookmark = ds->GetBookmark();
     try {
-        const TDataSet::ControlsGuard controls(*ds);
+        const ControlsGuard controls(*ds);
         ds->First();
         std::vector<int> coords(m_dims.size());
         while (!ds->Eof()) {

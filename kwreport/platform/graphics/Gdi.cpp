@@ -1,5 +1,7 @@
 #include "platform/graphics/Gdi.h"
 
+#include "platform/graphics/OemCodePage.h"
+
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QHash>
@@ -177,8 +179,6 @@ const QRawFont& FontMetrics::rawFont() const {
 namespace {
 // 0 until first asked: then taken from the user's locale.
 int g_ansiCodePage = 0;
-// 0 unless the application chose one: then it follows the ANSI code page and the locale.
-int g_oemCodePage = 0;
 
 QByteArray codecName(int codePage) {
     if (codePage == 866 || codePage == 437 || codePage == 850 || codePage == 852)
@@ -216,41 +216,6 @@ int defaultAnsiCodePage(const QLocale& locale) {
 }
 void setAnsiCodePage(int codePage) {
     g_ansiCodePage = codePage;
-}
-
-int oemCodePage() {
-    if (g_oemCodePage != 0)
-        return g_oemCodePage;
-    const QLocale locale = QLocale::system();
-    const int ansi = ansiCodePage();
-    if (ansi == defaultAnsiCodePage(locale))
-        return defaultOemCodePage(locale);
-    switch (ansi) {
-    case 1251:
-        return 866;
-    case 1250:
-        return 852;
-    default:
-        return 850;
-    }
-}
-
-void setOemCodePage(int codePage) {
-    g_oemCodePage = codePage;
-}
-
-int defaultOemCodePage(const QLocale& locale) {
-    if (defaultAnsiCodePage(locale) == 1251)
-        return 866;
-    switch (locale.language()) {
-    case QLocale::C:
-    case QLocale::AnyLanguage:
-        return 437;
-    case QLocale::English:
-        return locale.territory() == QLocale::UnitedStates ? 437 : 850;
-    default:
-        return 850;
-    }
 }
 
 int codePageOfCharset(int charSet) {

@@ -260,16 +260,5 @@ int ansiCodePage();
 void setAnsiCodePage(int codePage);
 // The ANSI code page a locale's users expect: 1251 for Cyrillic languages, else 1252.
 int defaultAnsiCodePage(const QLocale& locale);
-// The OEM (DOS) code page of plain text files and of the old spreadsheet formats, and of
-// OEM_CHARSET: the application's choice when it sets one (0 returns to the default), else
-// the OEM code page that goes with the ANSI code page in use. While that is the locale's
-// own, the locale decides (defaultOemCodePage); an application that set an ANSI code page
-// of another script gets that script's OEM code page (866 with 1251, 852 with 1250, else
-// 850), so that its 8-bit texts and its DOS texts agree.
-int oemCodePage();
-void setOemCodePage(int codePage);
-// The OEM code page a locale's users expect: 866 for Cyrillic languages, 437 for English
-// in the United States and for the C locale, 850 for the other locales.
-int defaultOemCodePage(const QLocale& locale);
 
 } // namespace kw
