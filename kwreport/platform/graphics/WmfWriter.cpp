@@ -304,6 +304,32 @@ std::vector<std::pair<qsizetype, int>> codePageRuns(QStringView text, int fontCo
     return runs;
 }
 
+// The bytes of the characters from..to of a text in a code page, with one advance per
+// byte: a character of two bytes has its advance on the first.
+void encodeRun(const EmfText& t, qsizetype from, qsizetype to, int codePage, QByteArray* bytes,
+               std::vector<long>* advances) {
+    *bytes = encodeCodePage(QStringView(t.Text).mid(from, to - from), codePage);
+    if (bytes->size() == to - from) {
+        for (qsizetype i = from; i < to; ++i)
+            advances->push_back(t.Dx[std::size_t(i)]);
+        return;
+    }
+    bytes->clear();
+    for (qsizetype i = from; i < to;) {
+        const qsizetype n =
+            t.Text[i].isHighSurrogate() && i + 1 < to && t.Text[i + 1].isLowSurrogate() ? 2 : 1;
+        const QByteArray b = encodeCodePage(QStringView(t.Text).mid(i, n), codePage);
+        long dx = 0;
+        for (qsizetype j = i; j < i + n; ++j)
+            dx += t.Dx[std::size_t(j)];
+        bytes->append(b);
+        advances->push_back(dx);
+        for (qsizetype j = 1; j < b.size(); ++j)
+            advances->push_back(0);
+        i += n;
+    }
+}
+
 void EmfToWmf::text(const EmfRecord& r) {
     EmfText t;
     if (!readText(r, &t, codePageOfCharset(m_fontLog.charSet)) || t.Text.isEmpty())
@@ -341,7 +367,6 @@ void EmfToWmf::text(const EmfRecord& r) {
         const qsizetype from = runs[k].first;
         const qsizetype to = k + 1 < runs.size() ? runs[k + 1].first : t.Text.size();
         const int codePage = runs[k].second;
-        const QStringView part = QStringView(t.Text).mid(from, to - from);
 
         QPointF ref = QPointF(t.Reference);
         if (placeRuns)
@@ -353,30 +378,9 @@ void EmfToWmf::text(const EmfRecord& r) {
             variant = createFont(m_fontLog, charsetOfCodePage(codePage));
             select(variant);
         }
-        // The bytes of the run with one advance per byte: a character of two bytes has its
-        // advance on the first.
-        QByteArray bytes = encodeCodePage(part, codePage);
+        QByteArray bytes;
         std::vector<long> advances;
-        const bool singleBytes = bytes.size() == part.size();
-        if (singleBytes) {
-            for (qsizetype i = from; i < to; ++i)
-                advances.push_back(t.Dx[std::size_t(i)]);
-        } else {
-            bytes.clear();
-        }
-        for (qsizetype i = from; i < to && !singleBytes;) {
-            const qsizetype n =
-                t.Text[i].isHighSurrogate() && i + 1 < to && t.Text[i + 1].isLowSurrogate() ? 2 : 1;
-            const QByteArray b = encodeCodePage(QStringView(t.Text).mid(i, n), codePage);
-            long dx = 0;
-            for (qsizetype j = i; j < i + n; ++j)
-                dx += t.Dx[std::size_t(j)];
-            bytes.append(b);
-            advances.push_back(dx);
-            for (qsizetype j = 1; j < b.size(); ++j)
-                advances.push_back(0);
-            i += n;
-        }
+        encodeRun(t, from, to, codePage, &bytes, &advances);
         // An opaque box is filled once, by the first run; later runs only clip to it.
         std::uint32_t options = t.Options & (ETO_OPAQUE | ETO_CLIPPED);
         if (k > 0)
