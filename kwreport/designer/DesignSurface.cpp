@@ -192,6 +192,8 @@ void TBandArea::mousePressEvent(QMouseEvent* event) {
     m_captured = target;
     m_surface->ControlMouseDown(target, event->button(), event->modifiers(),
                                 localTo(target, m_band, at), false);
+    if (event->button() == Qt::RightButton && target)
+        Q_EMIT m_surface->ContextMenuRequested(target, event->globalPosition().toPoint());
 }
 
 void TBandArea::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -309,7 +311,7 @@ const TBandPlace* TKwRDesignSurface::PlaceOf(const TKwRBand* Band) const {
 void TKwRDesignSurface::SetBandHeight(TKwRBand* Band, int Height) {
     if (Height == Band->Height())
         return;
-    change(QString(), [&] { Band->SetHeight(Height); });
+    Change(QString(), [&] { Band->SetHeight(Height); });
     layoutPlaces();
 }
 
@@ -428,11 +430,13 @@ Qt::CursorShape TKwRDesignSurface::ZoneCursor(int Zone) {
 
 // --- the mouse --------------------------------------------------------------------------
 
-void TKwRDesignSurface::change(const QString& Name, const std::function<void()>& Apply) {
+void TKwRDesignSurface::Change(const QString& Name, const std::function<void()>& Apply) {
     if (m_changes)
         m_changes->Change(Name, Apply);
     else
         Apply();
+    if (!m_places.empty() && m_places.front().Band)
+        layoutPlaces();
 }
 
 void TKwRDesignSurface::ControlMouseDown(TKwRControl* Control, Qt::MouseButton Button,
@@ -577,7 +581,7 @@ void TKwRDesignSurface::releaseAction(TKwRControl* Control, QPoint At) {
     t = std::max(t, 0);
     TKwRBand* band = bandOf(Control);
     const bool isBandControl = Control == band;
-    change(QString(), [&] {
+    Change(QString(), [&] {
         if (isBandControl) {
             // The band fills its area: it can only grow, from its bottom edge.
             band->SetBounds(0, 0, band->Width(), std::max(band->Height(), t + h));
@@ -596,7 +600,7 @@ void TKwRDesignSurface::insertElement(TKwRBand* Band, QPoint At) {
     if (index < 0 || index >= int(classes.size()))
         return;
     TKwRControl* added = nullptr;
-    change(QString(), [&] {
+    Change(QString(), [&] {
         added = Band->Control(Band->AddControl(classes[std::size_t(index)].ControlClass));
         added->SetLeft(At.x());
         added->SetTop(At.y());
@@ -633,7 +637,7 @@ bool TKwRDesignSurface::DialogKey(int Key, Qt::KeyboardModifiers Shift) {
     const std::vector<TKwRControl*> selected = SelectedElements();
     if (selected.empty())
         return true;
-    change(QString(), [&] {
+    Change(QString(), [&] {
         for (TKwRControl* control : selected) {
             if (shift) {
                 switch (Key) {
@@ -684,7 +688,7 @@ void TKwRDesignSurface::DeleteSelected() {
         areas.push_back(areaOf(control));
         m_states.remove(control);
     }
-    change(LoadLangString(languageOf(m_report), 1008), [&] {
+    Change(LoadLangString(languageOf(m_report), 1008), [&] {
         for (TKwRControl* control : selected)
             delete control;
     });
@@ -692,6 +696,22 @@ void TKwRDesignSurface::DeleteSelected() {
         if (area)
             area->update();
     Q_EMIT SelectionChanged();
+}
+
+void TKwRDesignSurface::ChangeStructure(const QString& Name, const std::function<void()>& Apply) {
+    aboutToReload();
+    m_keptSelection.clear();
+    struct Rebuilt {
+        TKwRDesignSurface* surface;
+        ~Rebuilt() {
+            surface->Rebuild();
+            Q_EMIT surface->SelectionChanged();
+        }
+    } rebuilt{this};
+    if (m_changes)
+        m_changes->Change(Name, Apply);
+    else
+        Apply();
 }
 
 // --- grid and reloads -------------------------------------------------------------------

@@ -141,6 +141,14 @@ public:
     // Selects the palette tool (TKwRDOptions::ArrowTool, or 2 + class index).
     void SetActiveTool(int Tool);
 
+    // Runs a change through the undo stack (at once without one); the bands are laid out
+    // and painted again afterwards.
+    void Change(const QString& Name, const std::function<void()>& Apply);
+
+    // A change that may free bands or elements (a new report, a file read): the surface
+    // lets go of them first and is built anew afterwards, also when Apply fails.
+    void ChangeStructure(const QString& Name, const std::function<void()>& Apply);
+
     // Draws the grid of the options into Rect of a band's canvas.
     void PaintGrid(TCanvas* Canvas, const QRect& Rect) const;
 
@@ -151,6 +159,8 @@ Q_SIGNALS:
     void MousePosition(int X, int Y);
     // The active tool went back to the arrow.
     void ToolReset();
+    // The right button was pressed on an element or band, at Global on the screen.
+    void ContextMenuRequested(TKwRControl* Control, QPoint Global);
 
 private:
     friend class TBandArea;
@@ -165,8 +175,6 @@ private:
     TBandArea* areaOf(const TKwRControl* Control) const;
     TKwRBand* bandOf(TKwRControl* Control) const;
     bool isBand(const TKwRControl* Control) const;
-    // Runs a change through the undo stack, or at once without one.
-    void change(const QString& Name, const std::function<void()>& Apply);
     void releaseAction(TKwRControl* Control, QPoint At);
     void bandMouseDown(TKwRBand* Band, Qt::KeyboardModifiers Shift, QPoint At);
     void bandMouseMove(TKwRBand* Band, Qt::MouseButtons Buttons, QPoint At);

@@ -5,10 +5,13 @@
 
 #include <QDialog>
 
+#include <array>
+
 class QAbstractButton;
 class QButtonGroup;
 class QLabel;
 class QScrollArea;
+class QToolButton;
 
 namespace kw {
 
@@ -17,6 +20,13 @@ class TKwRDesignSurface;
 class TKwRDesigner;
 class TKwReport;
 class TKwRuler;
+class TColorButton;
+class TKwBrushPenStyleCombo;
+class TKwFontNamesCombo;
+class TKwFontSizesCombo;
+class TKwRBand;
+class TKwRDesignClipboard;
+class TKwRPopupMenu;
 
 class TfrmReportDesigner : public QDialog {
     Q_OBJECT
@@ -35,11 +45,35 @@ public:
     QLabel* MousePosPanel() const { return m_mousePos; }
     QLabel* ControlPanel() const { return m_control; }
     QLabel* StatusBar() const { return m_status; }
+    TKwRPopupMenu* PopupMenu() const { return m_popup; }
 
     // Sets captions and hints in the report's language.
     virtual void ApplyLanguage();
-    // Shows the bounds of the first selected element in the status bar.
+    // Shows the values of the first selected element in the tool bars and its bounds in the
+    // status bar.
     void RefreshFromSelection();
+
+    // The clipboard of the program's designer windows.
+    static TKwRDesignClipboard& Clipboard();
+    // The band a paste goes to: that of the first selected element, else the selected band,
+    // else the detail band, else the first band.
+    TKwRBand* PasteTarget() const;
+
+    // Tool bar row 1: file, clipboard, z-order, selection, dialogs, About and Close.
+    QToolButton *btnNewReport, *btnWizardReport, *btnOpenReport, *btnSaveToFile, *btnPrint,
+        *btnPreview, *btnCut, *btnCopy, *btnPaste, *btnClear, *btnFront, *btnBack, *btnGroup,
+        *btnUnGroup, *btnInvertGroup, *btnLayout, *btnReportSet, *btnGroups, *btnKwRExplorer,
+        *btnAbout, *btnClose;
+    // Row 2: font, justification, colours.
+    TKwFontNamesCombo* cbFont;
+    TKwFontSizesCombo* cbFontSize;
+    QToolButton *btnBold, *btnItalic, *btnUnderline, *btnLeftJustify, *btnCenterJustify,
+        *btnRightJustify;
+    TColorButton *btnBackColor, *btnFrameColor, *btnFontColor;
+    // Row 3: frame edges and pen, brush, alignment (tags 0..9).
+    QToolButton *btnUpLine, *btnLeftLine, *btnDownLine, *btnRightLine, *btnTypeLine;
+    TKwBrushPenStyleCombo *cbPenStyle, *cbBrushStyle;
+    std::array<QToolButton*, 10> btnAlign{};
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -48,7 +82,14 @@ protected:
 
 private:
     void buildPalette();
+    void buildToolBars(QWidget* Bar);
     void toolChosen(int Tag);
+    void newReport();
+    void openReport();
+    void saveReport();
+    void previewOrPrint(bool Print);
+    // Applies a tool-bar change to the selection unless the tool bars are being refreshed.
+    void apply(int Code, const QList<QVariant>& Values);
 
     TKwRDesigner* m_designer;
     TKwRChangeStack* m_changes = nullptr;
@@ -56,11 +97,13 @@ private:
     TKwRuler* m_rulerUp = nullptr;
     QScrollArea* m_scrollBox = nullptr;
     QWidget* m_palette = nullptr;
+    TKwRPopupMenu* m_popup = nullptr;
     QButtonGroup* m_tools = nullptr;
     QLabel* m_status = nullptr;
     QLabel* m_mousePos = nullptr;
     QLabel* m_control = nullptr;
     bool m_built = false;
+    bool m_refreshing = false;
 };
 
 } // namespace kw

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 
 namespace kw {
 
@@ -46,29 +47,6 @@ QString twips(int pageUnits) {
     return QString::number((long long)(double(pageUnits) * 14.4));
 }
 
-class FileCloser {
-public:
-    explicit FileCloser(QFile& file) : m_file(file) {}
-    ~FileCloser() { m_file.close(); }
-
-private:
-    QFile& m_file;
-};
-
-void openForWriting(QFile& file) {
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Truncate))
-        throw EFCreateError(
-            QStringLiteral("Cannot create file \"%1\". %2")
-                .arg(QFileInfo(file.fileName()).absoluteFilePath(), file.errorString()));
-}
-
-void writeOrFail(QFile& file, const QByteArray& bytes) {
-    if (file.write(bytes) != bytes.size())
-        throw EInOutError(
-            QStringLiteral("Cannot write file \"%1\". %2")
-                .arg(QFileInfo(file.fileName()).absoluteFilePath(), file.errorString()));
-}
-
 // The table lines: entries appended to the line until it would exceed the length.
 QByteArray tableLines(const QByteArray& start, const std::vector<QByteArray>& entries) {
     QByteArray out;
@@ -87,124 +65,148 @@ QByteArray tableLines(const QByteArray& start, const std::vector<QByteArray>& en
 
 } // namespace
 
-void TKwRExportToRTF::SaveToFile(const QString& FileName) {
-    Arrange();
+// The state of one document: the output, the body waiting in a temporary file next to it,
+// and the font and colour lists the body has used.
+struct TKwRExportToRTF::State {
+    std::unique_ptr<OutputFile> output;
+    QTemporaryFile body;
+    QByteArray buffer; // body text not yet in the temporary file
+    QByteArray row;    // the row being collected
     QStringList fonts;
     std::vector<TColor> colors;
-    QFile output(FileName);
-    openForWriting(output);
-    FileCloser closeOutput(output);
-    QFileInfo info(FileName);
-    const QString bodyName =
-        info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".$$$");
-    QFile body(bodyName);
-    openForWriting(body);
+    bool first = true;
+    int previousTop = 0;
 
-    writeOrFail(output, "{\\rtf1\\ansi\\ansicpg" + number(ansiCodePage()) + "\\uc1\r\n");
-
-    // Step 8 runs whatever happens in the walk: the tables, then the body, then the
-    // temporary file goes.
-    const auto finish = [&]() {
-        if (!fonts.isEmpty()) {
-            std::vector<QByteArray> entries;
-            for (int i = 0; i < fonts.size(); ++i)
-                entries.push_back("{\\f" + number(i) + ' ' + rtfText(fonts[i]) + '}');
-            writeOrFail(output, tableLines("{\\fonttbl", entries));
-        }
-        if (!colors.empty()) {
-            std::vector<QByteArray> entries;
-            for (TColor color : colors) {
-                const std::uint32_t rgb = ColorToRGB(color);
-                entries.push_back("\\red" + number(rgb & 0xFF) + "\\green" +
-                                  number((rgb >> 8) & 0xFF) + "\\blue" +
-                                  number((rgb >> 16) & 0xFF) + ';');
-            }
-            writeOrFail(output, tableLines("{\\colortbl;", entries));
-        }
-        body.flush();
-        body.seek(0);
-        writeOrFail(output, body.readAll());
-        body.close();
-        body.remove();
-        ClearItems();
-    };
-
-    try {
-        QByteArray out;
-        const QByteArray product = rtfText(GetGeneratorText());
-        out += "{\\info{\\operator " + product + "}}\r\n";
-        out += "{\\header \\pard\\plain {" + product + " \\par }}\r\n";
-        out += "\\par\r\n\\trowd\\trql\\trgaph0\\trleft36\r\n";
-        for (std::size_t col = 1; col < Columns.size(); ++col)
-            out += "\\clbrdrl\\brdrth \\clbrdrr\\brdrth \\clbrdrt\\brdrth \\clbrdrb\\brdrth "
-                   "\\cellx" +
-                   twips(Columns[col]).toLatin1() + "\r\n";
-        // The right border of the last column: the frame's right edge, or as far right of
-        // the column's edge as the column before it is wide.
-        if (!Columns.empty()) {
-            int right = Width;
-            if (right <= Columns.back()) {
-                const int prior = Columns.size() > 1 ? Columns[Columns.size() - 2] : 0;
-                right = Columns.back() + std::max(72, Columns.back() - prior);
-            }
-            out += "\\clbrdrl\\brdrth \\clbrdrr\\brdrth \\clbrdrt\\brdrth \\clbrdrb\\brdrth "
-                   "\\cellx" +
-                   twips(right).toLatin1() + "\r\n";
-        }
-        QByteArray row;
-        for (std::size_t i = 0; i < Items.size(); ++i) {
-            const TKwRERecord& cell = *Items[i];
-            if (i > 0 && NewRow(*Items[i - 1], cell) && !row.isEmpty()) {
-                out += row + "\\row\r\n";
-                row.clear();
-            }
-            row += "\\pard\\intbl\\li30\\ri30";
-            if (!cell.Text.isEmpty()) {
-                const TFont& font = *cell.Font();
-                if (cell.Alignment == 1)
-                    row += "\\qr";
-                else if (cell.Alignment == 2)
-                    row += "\\qc";
-                qsizetype fontNo = fonts.indexOf(font.Name());
-                if (fontNo < 0) {
-                    fontNo = fonts.size();
-                    fonts << font.Name();
-                }
-                row += "{\\f" + number(fontNo);
-                row += "\\fs" + number(2 * font.Size());
-                if (font.Style() & fsItalic)
-                    row += "\\i";
-                if (font.Style() & fsBold)
-                    row += "\\b";
-                if (font.Style() & fsUnderline)
-                    row += "\\ul";
-                if (font.Color() != clWhite) {
-                    auto at = std::find(colors.begin(), colors.end(), font.Color());
-                    if (at == colors.end())
-                        at = colors.insert(colors.end(), font.Color());
-                    row += "\\cf" + number(at - colors.begin() + 1);
-                }
-                row += ' ' + rtfText(cell.Text) + '}';
-            }
-            row += " \\cell ";
-            if (out.size() > 65536) {
-                writeOrFail(body, out);
-                out.clear();
-            }
-        }
-        if (!row.isEmpty())
-            out += row + "\\row\r\n";
-        out += "\\pard\\par}";
-        writeOrFail(body, out);
-    } catch (...) {
-        try {
-            finish();
-        } catch (...) {
-        }
-        body.remove();
-        throw;
+    void writeBody(TKwRLangID language) {
+        if (body.write(buffer) != buffer.size())
+            throw EInOutError(writeErrorText(body.fileName(), body.errorString(), language));
+        buffer.clear();
     }
-    finish();
+};
+
+TKwRExportToRTF::TKwRExportToRTF() = default;
+TKwRExportToRTF::~TKwRExportToRTF() = default;
+
+void TKwRExportToRTF::BeginGrid(const QString& FileName) {
+    m_state = std::make_unique<State>();
+    State& st = *m_state;
+    st.output = std::make_unique<OutputFile>(FileName, Language);
+    // The body waits in a new file of a name of its own next to the output, removed in
+    // every case; no other file is touched.
+    const QFileInfo info(FileName);
+    st.body.setFileTemplate(info.absolutePath() + QLatin1Char('/') + info.fileName() +
+                            QStringLiteral(".XXXXXX.tmp"));
+    if (!st.body.open())
+        throw EFCreateError(
+            createErrorText(st.body.fileTemplate(), st.body.errorString(), Language));
+
+    st.output->Write("{\\rtf1\\ansi\\ansicpg" + number(ansiCodePage()) + "\\uc1\r\n");
+    QByteArray& out = st.buffer;
+    const QByteArray product = rtfText(GetGeneratorText());
+    out += "{\\info{\\operator " + product + "}}\r\n";
+    out += "{\\header \\pard\\plain {" + product + " \\par }}\r\n";
+    out += "\\par\r\n\\trowd\\trql\\trgaph0\\trleft36\r\n";
+    for (std::size_t col = 1; col < Columns.size(); ++col)
+        out += "\\clbrdrl\\brdrth \\clbrdrr\\brdrth \\clbrdrt\\brdrth \\clbrdrb\\brdrth "
+               "\\cellx" +
+               twips(Columns[col]).toLatin1() + "\r\n";
+    // The right border of the last column: the frame's right edge, or as far right of the
+    // column's edge as the column before it is wide.
+    if (!Columns.empty()) {
+        int right = Width;
+        if (right <= Columns.back()) {
+            const int prior = Columns.size() > 1 ? Columns[Columns.size() - 2] : 0;
+            right = Columns.back() + std::max(72, Columns.back() - prior);
+        }
+        out += "\\clbrdrl\\brdrth \\clbrdrr\\brdrth \\clbrdrt\\brdrth \\clbrdrb\\brdrth "
+               "\\cellx" +
+               twips(right).toLatin1() + "\r\n";
+    }
+}
+
+void TKwRExportToRTF::GridCell(const TKwRERecord& cell) {
+    State& st = *m_state;
+    QByteArray& row = st.row;
+    if (!st.first && NewRow(st.previousTop, cell.Top) && !row.isEmpty()) {
+        st.buffer += row + "\\row\r\n";
+        row.clear();
+    }
+    st.first = false;
+    st.previousTop = cell.Top;
+    row += "\\pard\\intbl\\li30\\ri30";
+    if (!cell.Text.isEmpty()) {
+        const TFont& font = *cell.Font();
+        if (cell.Alignment == 1)
+            row += "\\qr";
+        else if (cell.Alignment == 2)
+            row += "\\qc";
+        qsizetype fontNo = st.fonts.indexOf(font.Name());
+        if (fontNo < 0) {
+            fontNo = st.fonts.size();
+            st.fonts << font.Name();
+        }
+        row += "{\\f" + number(fontNo);
+        row += "\\fs" + number(2 * font.Size());
+        if (font.Style() & fsItalic)
+            row += "\\i";
+        if (font.Style() & fsBold)
+            row += "\\b";
+        if (font.Style() & fsUnderline)
+            row += "\\ul";
+        if (font.Color() != clWhite) {
+            auto at = std::find(st.colors.begin(), st.colors.end(), font.Color());
+            if (at == st.colors.end())
+                at = st.colors.insert(st.colors.end(), font.Color());
+            row += "\\cf" + number(at - st.colors.begin() + 1);
+        }
+        row += ' ' + rtfText(cell.Text) + '}';
+    }
+    row += " \\cell ";
+    if (st.buffer.size() > 65536)
+        st.writeBody(Language);
+}
+
+void TKwRExportToRTF::EndGrid() {
+    State& st = *m_state;
+    if (!st.row.isEmpty())
+        st.buffer += st.row + "\\row\r\n";
+    st.row.clear();
+    st.buffer += "\\pard\\par}";
+    st.writeBody(Language);
+    if (!st.body.flush())
+        throw EInOutError(writeErrorText(st.body.fileName(), st.body.errorString(), Language));
+    // The tables, then the body.
+    if (!st.fonts.isEmpty()) {
+        std::vector<QByteArray> entries;
+        for (int i = 0; i < st.fonts.size(); ++i)
+            entries.push_back("{\\f" + number(i) + ' ' + rtfText(st.fonts[i]) + '}');
+        st.output->Write(tableLines("{\\fonttbl", entries));
+    }
+    if (!st.colors.empty()) {
+        std::vector<QByteArray> entries;
+        for (TColor color : st.colors) {
+            const std::uint32_t rgb = ColorToRGB(color);
+            entries.push_back("\\red" + number(rgb & 0xFF) + "\\green" + number((rgb >> 8) & 0xFF) +
+                              "\\blue" + number((rgb >> 16) & 0xFF) + ';');
+        }
+        st.output->Write(tableLines("{\\colortbl;", entries));
+    }
+    if (!st.body.seek(0))
+        throw EInOutError(writeErrorText(st.body.fileName(), st.body.errorString(), Language));
+    QByteArray chunk;
+    for (;;) {
+        chunk = st.body.read(1 << 16);
+        if (chunk.isEmpty())
+            break;
+        st.output->Write(chunk);
+    }
+    st.output->Commit();
+    FileWritten(st.output->FileName());
+    m_state.reset();
+}
+
+void TKwRExportToRTF::DiscardGrid() {
+    m_state.reset();
 }
 
 } // namespace kw

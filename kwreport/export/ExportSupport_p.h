@@ -3,8 +3,11 @@
 // Helpers the writers of the export filters share.
 
 #include <QByteArray>
+#include <QSaveFile>
 #include <QString>
+#include <QStringList>
 
+#include "lang/KwLang.h"
 #include "platform/graphics/Color.h"
 
 #include <algorithm>
@@ -29,10 +32,37 @@ inline int clampToInt(double value) {
 
 // The "%d" placeholders of a string-table text, filled in order.
 QString formatNumbers(QString text, std::initializer_list<int> values);
+// The "%d" and "%s" placeholders of a string-table text, filled in order.
+QString formatText(QString text, const QStringList& values);
 
-// Creates or overwrites a file with the bytes: EFCreateError when it cannot be created,
-// EInOutError when it cannot be written completely.
-void writeFile(const QString& FileName, const QByteArray& Bytes);
+// A file written through a uniquely named temporary file in its folder, which replaces the
+// file only on Commit: until then, and when anything fails, the file stays as it was and no
+// other file is touched. Failures raise EFCreateError (cannot be created) or EInOutError
+// (cannot be written), with the file's name and the cause in the given language.
+class OutputFile {
+public:
+    OutputFile(const QString& FileName, TKwRLangID Language);
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    const QString& FileName() const { return m_name; }
+    void Write(const QByteArray& Bytes) { Write(Bytes.constData(), Bytes.size()); }
+    void Write(const char* Data, qsizetype Size);
+    void Commit();
+
+private:
+    [[noreturn]] void WriteFailed();
+    QString m_name;
+    TKwRLangID m_language;
+    QSaveFile m_file;
+};
+
+// The message of a file that cannot be created or written, with its cause.
+QString createErrorText(const QString& FileName, const QString& SystemText, TKwRLangID Language);
+QString writeErrorText(const QString& FileName, const QString& SystemText, TKwRLangID Language);
+
+// Creates or overwrites a file with the bytes, through OutputFile.
+void writeFile(const QString& FileName, const QByteArray& Bytes, TKwRLangID Language);
 
 QByteArray number(long long Value);
 

@@ -11,6 +11,8 @@ using namespace exportsupport;
 namespace {
 
 constexpr char kCrLf[] = "\r\n";
+// Written bytes are handed to the file in pieces of about this size.
+constexpr qsizetype kFlushSize = 1 << 16;
 
 QByteArray csvField(const QString& text) {
     // Only cells that would break the columns are quoted.
@@ -32,31 +34,54 @@ QByteArray csvField(const QString& text) {
 
 // --- CSV -----------------------------------------------------------------------------------
 
-void TKwRExportToCSV::SaveToFile(const QString& FileName) {
-    Arrange();
-    QByteArray out;
-    for (std::size_t i = 0; i < Items.size(); ++i) {
-        if (i > 0)
-            out += NewRow(*Items[i - 1], *Items[i]) ? kCrLf : ";";
-        out += csvField(Items[i]->Text);
+TKwRExportToCSV::TKwRExportToCSV() = default;
+TKwRExportToCSV::~TKwRExportToCSV() = default;
+
+void TKwRExportToCSV::BeginGrid(const QString& FileName) {
+    m_out = std::make_unique<OutputFile>(FileName, Language);
+    m_buffer.clear();
+    m_first = true;
+}
+
+void TKwRExportToCSV::GridCell(const TKwRERecord& Cell) {
+    if (!m_first)
+        m_buffer += NewRow(m_previousTop, Cell.Top) ? kCrLf : ";";
+    m_first = false;
+    m_previousTop = Cell.Top;
+    m_buffer += csvField(Cell.Text);
+    if (m_buffer.size() > kFlushSize) {
+        m_out->Write(m_buffer);
+        m_buffer.clear();
     }
-    ClearItems();
-    writeFile(FileName, out);
+}
+
+void TKwRExportToCSV::EndGrid() {
+    m_out->Write(m_buffer);
+    m_buffer.clear();
+    m_out->Commit();
+    FileWritten(m_out->FileName());
+    m_out.reset();
+}
+
+void TKwRExportToCSV::DiscardGrid() {
+    m_out.reset();
+    m_buffer.clear();
 }
 
 // --- HTML ----------------------------------------------------------------------------------
 
 namespace {
 
-// The characters that both HTML and XML text write as entities.
-const char* markupEntity(char16_t ch) {
+// The characters that both HTML and XML text write as entities; the apostrophe has a name
+// in XML only, so HTML writes its number.
+const char* markupEntity(char16_t ch, bool html) {
     switch (ch) {
     case '"':
         return "&quot;";
     case '&':
         return "&amp;";
     case '\'':
-        return "&apos;";
+        return html ? "&#39;" : "&apos;";
     case '<':
         return "&lt;";
     case '>':
@@ -70,7 +95,7 @@ QString htmlEscape(const QString& text) {
     QString out;
     out.reserve(text.size() + 8);
     for (QChar ch : text) {
-        if (const char* entity = markupEntity(ch.unicode())) {
+        if (const char* entity = markupEntity(ch.unicode(), true)) {
             out += QLatin1String(entity);
             continue;
         }
@@ -135,45 +160,69 @@ QString htmlFontWrap(const TFont& font, QString s) {
 
 } // namespace
 
-void TKwRExportToHTML::SaveToFile(const QString& FileName) {
-    Arrange();
+TKwRExportToHTML::TKwRExportToHTML() = default;
+TKwRExportToHTML::~TKwRExportToHTML() = default;
+
+void TKwRExportToHTML::BeginGrid(const QString& FileName) {
+    m_out = std::make_unique<OutputFile>(FileName, Language);
+    m_first = true;
     const QByteArray acp = number(ansiCodePage());
-    QByteArray out;
+    QByteArray& out = m_buffer;
+    out.clear();
     out += "<html>\r\n<head>\r\n<meta http-equiv=\"Content-Type\"\r\n";
     out += "content=\"text/html; charset=windows-" + acp + "\">\r\n";
     out += "<meta name=\"GENERATOR\" content=\"" +
            toAnsiWithReferences(htmlEscape(GetGeneratorText())) + "\">\r\n";
     out += "<title>" + toAnsiWithReferences(htmlEscape(Title)) + "</title>\r\n";
     out += "</head>\r\n\r\n";
-    const QString body = colorText(CurBkColor);
+    const QString body = colorText(DocumentBkColor());
     out += "<body ";
     if (!body.isEmpty())
         out += "bgcolor=\"#" + body.toLatin1() + '"';
     out += ">\r\n<table border=1>\r\n";
-    const QByteArray align = CurAlignment == 1   ? QByteArray(" align=\"right\"")
-                             : CurAlignment == 2 ? QByteArray(" align=\"center\"")
-                                                 : QByteArray();
-    for (std::size_t i = 0; i < Items.size(); ++i) {
-        const TKwRERecord& cell = *Items[i];
-        if (i == 0 || NewRow(*Items[i - 1], cell)) {
-            if (i > 0)
-                out += "  </tr>\r\n";
-            out += "  <tr>\r\n";
-        }
-        out += "    <td ";
-        const QString color = colorText(cell.Color);
-        if (cell.Color != clWhite && !color.isEmpty())
-            out += "bgcolor=\"#" + color.toLatin1() + '"';
-        out += align;
-        out += '>';
-        const QString content =
-            cell.Text.trimmed().isEmpty() ? QStringLiteral("&nbsp;") : htmlEscape(cell.Text);
-        out += toAnsiWithReferences(htmlFontWrap(*cell.Font(), content));
-        out += "</td>\r\n";
+}
+
+void TKwRExportToHTML::GridCell(const TKwRERecord& cell) {
+    QByteArray& out = m_buffer;
+    if (m_first || NewRow(m_previousTop, cell.Top)) {
+        if (!m_first)
+            out += "  </tr>\r\n";
+        out += "  <tr>\r\n";
     }
-    out += "</table>\r\n</body>\r\n</html>\r\n";
-    ClearItems();
-    writeFile(FileName, out);
+    m_first = false;
+    m_previousTop = cell.Top;
+    out += "    <td ";
+    const QString color = colorText(cell.Color);
+    if (cell.Color != clWhite && !color.isEmpty())
+        out += "bgcolor=\"#" + color.toLatin1() + '"';
+    const std::uint8_t alignment = DocumentAlignment();
+    if (alignment == 1)
+        out += " align=\"right\"";
+    else if (alignment == 2)
+        out += " align=\"center\"";
+    out += '>';
+    const QString content =
+        cell.Text.trimmed().isEmpty() ? QStringLiteral("&nbsp;") : htmlEscape(cell.Text);
+    out += toAnsiWithReferences(htmlFontWrap(*cell.Font(), content));
+    out += "</td>\r\n";
+    if (out.size() > kFlushSize) {
+        m_out->Write(out);
+        out.clear();
+    }
+}
+
+void TKwRExportToHTML::EndGrid() {
+    m_buffer += "</table>\r\n</body>\r\n</html>\r\n";
+    m_out->Write(m_buffer);
+    m_buffer.clear();
+    m_out->Commit();
+    FileWritten(m_out->FileName());
+    m_out.reset();
+}
+
+void TKwRExportToHTML::DiscardGrid() {
+    m_out.reset();
+    m_buffer.clear();
 }
 
 // --- the row-and-cell walk -----------------------------------------------------------------
@@ -202,38 +251,94 @@ void TKwRExportToSpreadsheet::WriteByte(std::uint8_t Value) {
     Stream += char(Value);
 }
 
-void TKwRExportToSpreadsheet::SaveToFile(const QString& FileName) {
-    Arrange();
+TKwRExportToSpreadsheet::Part& TKwRExportToSpreadsheet::PartFor(int RowBlock, int ColumnBlock) {
+    for (Part& part : m_parts)
+        if (part.RowBlock == RowBlock && part.ColumnBlock == ColumnBlock)
+            return part;
+    // A new file with its own header records and the size of its part of the grid.
+    ++m_partsCreated;
+    const QString name = ExportPartFileName(m_fileName, m_partsCreated);
+    m_parts.push_back(Part{RowBlock, ColumnBlock, std::make_unique<OutputFile>(name, Language)});
+    Part& part = m_parts.back();
+    const long long rowsLeft = (long long)RowCount() - (long long)RowBlock * MaxRows();
+    const long long colsLeft = (long long)ColCount() - (long long)ColumnBlock * MaxColumns();
     Stream.clear();
     BeginFile();
-    WriteDimension(RowCount(), ColCount());
-    int row = -1;
-    int col = 0;
-    std::size_t rowStart = 0;
-    for (std::size_t i = 0; i < Items.size(); ++i) {
-        const TKwRERecord& cell = *Items[i];
-        if (i == 0 || NewRow(*Items[rowStart], cell)) {
-            ++row;
-            col = 0;
-            rowStart = i;
-            if (row > 0)
-                EndRow();
-            BeginRow();
-        } else {
-            ++col;
-        }
-        if (!cell.Text.isEmpty())
-            WriteCell(ckLabel, row, col, cell.Text.left(255), CurAlignment);
-        else
-            WriteCell(ckBlank, row, col, QString(), 0);
-    }
-    if (row >= 0 && EndsLastRow())
-        EndRow();
-    EndFile();
-    ClearItems();
-    const QByteArray bytes = Stream;
+    WriteDimension(int(std::clamp<long long>(rowsLeft, 1, MaxRows())),
+                   int(std::clamp<long long>(colsLeft, 0, MaxColumns())));
+    Flush(part);
+    return part;
+}
+
+void TKwRExportToSpreadsheet::Flush(Part& P) {
+    P.Out->Write(Stream);
     Stream.clear();
-    writeFile(FileName, bytes);
+}
+
+void TKwRExportToSpreadsheet::FinishParts() {
+    for (Part& part : m_parts) {
+        Stream.clear();
+        EndFile();
+        Flush(part);
+        part.Out->Commit();
+        FileWritten(part.Out->FileName());
+    }
+    m_parts.clear();
+}
+
+void TKwRExportToSpreadsheet::BeginGrid(const QString& FileName) {
+    m_fileName = FileName;
+    m_parts.clear();
+    m_partsCreated = 0;
+    m_rowBlock = 0;
+    m_row = -1;
+    m_col = 0;
+    Stream.clear();
+    PartFor(0, 0);
+}
+
+void TKwRExportToSpreadsheet::GridCell(const TKwRERecord& cell) {
+    // A new row begins when the cell's top is off the top of the row's first cell.
+    if (m_row < 0 || NewRow(m_rowTop, cell.Top)) {
+        ++m_row;
+        m_col = 0;
+        m_rowTop = cell.Top;
+        if (m_row / MaxRows() != m_rowBlock) {
+            // The rows so far fill their files: those are finished, the next rows go on in
+            // new files.
+            FinishParts();
+            m_rowBlock = m_row / MaxRows();
+        }
+        Part& first = PartFor(m_rowBlock, 0);
+        if (m_row % MaxRows() > 0)
+            EndRow();
+        BeginRow();
+        Flush(first);
+    } else {
+        ++m_col;
+    }
+    const int columnBlock = m_col / MaxColumns();
+    Part& part = PartFor(m_rowBlock, columnBlock);
+    const int row = m_row - m_rowBlock * MaxRows();
+    const int col = m_col - columnBlock * MaxColumns();
+    if (!cell.Text.isEmpty())
+        WriteCell(ckLabel, row, col, cell.Text.left(255), DocumentAlignment());
+    else
+        WriteCell(ckBlank, row, col, QString(), 0);
+    Flush(part);
+}
+
+void TKwRExportToSpreadsheet::EndGrid() {
+    if (m_row >= 0 && EndsLastRow()) {
+        EndRow();
+        Flush(PartFor(m_rowBlock, 0));
+    }
+    FinishParts();
+}
+
+void TKwRExportToSpreadsheet::DiscardGrid() {
+    m_parts.clear();
+    Stream.clear();
 }
 
 // --- XML -----------------------------------------------------------------------------------
@@ -244,7 +349,7 @@ QString xmlEscape(const QString& text) {
     QString out;
     out.reserve(text.size() + 8);
     for (QChar ch : text) {
-        if (const char* entity = markupEntity(ch.unicode())) {
+        if (const char* entity = markupEntity(ch.unicode(), false)) {
             out += QLatin1String(entity);
             continue;
         }
@@ -396,9 +501,12 @@ void TKwRExportToLotus::WriteCell(std::uint8_t Kind, int Row, int Col, const QSt
     if (Kind == ckLabel) {
         // Worksheets of this family keep their text in the DOS code page.
         const QByteArray text = toCodePage(Value, oemCodePage()).left(255);
-        WriteRecordHeader(0x000F, std::uint16_t(text.size() + 7));
+        const bool counted = LabelLengthByte();
+        WriteRecordHeader(0x000F, std::uint16_t(text.size() + 7 + (counted ? 1 : 0)));
         WriteCellPlace(true, Row, Col);
         WriteByte(std::uint8_t(labelPrefix(Alignment)));
+        if (counted)
+            WriteByte(std::uint8_t(text.size()));
         WriteString(text);
         WriteByte(0);
     } else {

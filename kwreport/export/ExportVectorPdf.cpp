@@ -1,8 +1,14 @@
 // The vector PDF filter: the page pictures rebuilt record by record and written through the
 // "PDF file" printer's path, so a PDF looks the same whether printed or exported.
+#include "export/ExportSupport_p.h"
 #include "export/KwRExprt.h"
+#include "platform/core/Exceptions.h"
 #include "platform/graphics/Metafile.h"
 #include "print/PrintKw.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
 
 namespace kw {
 
@@ -47,7 +53,30 @@ void TKwRExportToVectorPDF::SaveToFile(const QString& FileName) {
     properties.SetAuthor(Author);
     properties.SetSubject(Subject);
     properties.SetKeywords(Keywords);
-    WritePagesToPdf(FileName, list, properties, GetGeneratorText());
+    // The document is made in a new file of its own next to the output and replaces the
+    // output only once it is complete, so that a file that cannot be written is reported as
+    // such and an existing file stays as it was.
+    exportsupport::OutputFile out(FileName, Language);
+    const QFileInfo info(FileName);
+    QTemporaryFile made(info.absolutePath() + QLatin1Char('/') + info.fileName() +
+                        QStringLiteral(".XXXXXX.tmp"));
+    if (!made.open())
+        throw EFCreateError(
+            exportsupport::createErrorText(made.fileTemplate(), made.errorString(), Language));
+    made.close();
+    WritePagesToPdf(made.fileName(), list, properties, GetGeneratorText());
+    QFile document(made.fileName());
+    if (!document.open(QIODevice::ReadOnly))
+        throw EInOutError(
+            exportsupport::writeErrorText(FileName, document.errorString(), Language));
+    for (;;) {
+        const QByteArray chunk = document.read(1 << 16);
+        if (chunk.isEmpty())
+            break;
+        out.Write(chunk);
+    }
+    out.Commit();
+    FileWritten(FileName);
 }
 
 } // namespace kw

@@ -7,6 +7,7 @@
 #include "print/KwProces.h"
 #include "print/PrintKw.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -87,14 +88,84 @@ QString formatNumbers(QString text, std::initializer_list<int> values) {
     return text;
 }
 
-void writeFile(const QString& FileName, const QByteArray& Bytes) {
-    QFile file(FileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2")
-                                .arg(QFileInfo(FileName).absoluteFilePath(), file.errorString()));
-    if (file.write(Bytes) != Bytes.size() || !file.flush())
-        throw EInOutError(QStringLiteral("Cannot write file \"%1\". %2")
-                              .arg(QFileInfo(FileName).absoluteFilePath(), file.errorString()));
+QString formatText(QString text, const QStringList& values) {
+    qsizetype from = 0;
+    for (const QString& value : values) {
+        qsizetype at = from;
+        while (at >= 0) {
+            at = text.indexOf(QLatin1Char('%'), at);
+            if (at < 0 || at + 1 >= text.size())
+                return text;
+            const QChar kind = text[at + 1];
+            if (kind == QLatin1Char('d') || kind == QLatin1Char('s'))
+                break;
+            at += 1;
+        }
+        text.replace(at, 2, value);
+        from = at + value.size();
+    }
+    return text;
+}
+
+namespace {
+
+// Why a file cannot be created, as far as the file system tells.
+QString createCause(const QString& FileName, const QString& SystemText, TKwRLangID Language) {
+    const QFileInfo info(FileName);
+    const QFileInfo folder(info.absolutePath());
+    if (!folder.exists() || !folder.isDir())
+        return formatText(LoadLangString(Language, 5402),
+                          {QDir::toNativeSeparators(folder.absoluteFilePath())});
+    if (info.isDir())
+        return LoadLangString(Language, 5404);
+    if (!folder.isWritable() || (info.exists() && !info.isWritable()))
+        return LoadLangString(Language, 5403);
+    return SystemText;
+}
+
+} // namespace
+
+QString createErrorText(const QString& FileName, const QString& SystemText, TKwRLangID Language) {
+    return formatText(LoadLangString(Language, 5400),
+                      {QDir::toNativeSeparators(QFileInfo(FileName).absoluteFilePath()),
+                       createCause(FileName, SystemText, Language)});
+}
+
+QString writeErrorText(const QString& FileName, const QString& SystemText, TKwRLangID Language) {
+    QString cause = LoadLangString(Language, 5405);
+    if (!SystemText.isEmpty())
+        cause += QStringLiteral(" (") + SystemText + QLatin1Char(')');
+    return formatText(LoadLangString(Language, 5401),
+                      {QDir::toNativeSeparators(QFileInfo(FileName).absoluteFilePath()), cause});
+}
+
+OutputFile::OutputFile(const QString& FileName, TKwRLangID Language)
+    : m_name(FileName), m_language(Language), m_file(FileName) {
+    // A folder of the file's name cannot be replaced by a file.
+    if (QFileInfo(FileName).isDir() || !m_file.open(QIODevice::WriteOnly))
+        throw EFCreateError(createErrorText(FileName, m_file.errorString(), Language));
+}
+
+void OutputFile::Write(const char* Data, qsizetype Size) {
+    if (Size > 0 && m_file.write(Data, Size) != Size)
+        WriteFailed();
+}
+
+void OutputFile::Commit() {
+    if (!m_file.commit())
+        WriteFailed();
+}
+
+void OutputFile::WriteFailed() {
+    const QString text = m_file.errorString();
+    m_file.cancelWriting();
+    throw EInOutError(writeErrorText(m_name, text, m_language));
+}
+
+void writeFile(const QString& FileName, const QByteArray& Bytes, TKwRLangID Language) {
+    OutputFile out(FileName, Language);
+    out.Write(Bytes);
+    out.Commit();
 }
 
 QByteArray number(long long Value) {
@@ -117,25 +188,73 @@ QString TKwRExport::GetGeneratorText() const {
 void TKwRExport::BeginPage(int, int) {}
 void TKwRExport::ProcessRecord(EmfHandleTable&, const EmfRecord&, int) {}
 void TKwRExport::SaveToFile(const QString&) {}
+void TKwRExport::PrepareFile(const QString&) {}
+
+QStringList TKwRExport::TakeFilesWritten() {
+    QStringList files;
+    files.swap(m_filesWritten);
+    return files;
+}
 
 // --- TKwRExportToText ----------------------------------------------------------------------
 
 TKwRExportToText::TKwRExportToText() = default;
+TKwRExportToText::~TKwRExportToText() = default;
 
 void TKwRExportToText::BeginExport() {
     Lines.clear();
+    FirstLine = 0;
+    m_blankLines.clear();
     CharWidth = 6.5;
     LineHeight = 16.0;
 }
 
 void TKwRExportToText::EndExport() {
     Lines.clear();
+    m_out.reset();
 }
 
 void TKwRExportToText::BeginPage(int PageIndex, int BarIndex) {
     // Each new page row starts a new printed page.
-    if (PageIndex > 0 && BarIndex == 0 && Lines.size() >= 2)
+    if (PageIndex > 0 && BarIndex == 0 && FirstLine + Lines.size() >= 2 && !Lines.isEmpty())
         Lines.last().append(QChar(12));
+    // What the pages before have placed is complete: written page by page, the text of a
+    // long report is never held as a whole.
+    if (PageIndex > 0 && BarIndex == 0 && m_out)
+        WriteLines(*m_out);
+}
+
+namespace {
+
+bool blankLine(const QString& line) {
+    for (QChar ch : line)
+        if (ch.unicode() > ' ')
+            return false;
+    return true;
+}
+
+} // namespace
+
+void TKwRExportToText::WriteLines(OutputFile& Out) {
+    QByteArray bytes;
+    for (const QString& line : std::as_const(Lines)) {
+        QByteArray text = ToAnsi(line) + "\r\n";
+        // Blank lines wait: at the end of the file they are not written.
+        if (blankLine(line)) {
+            m_blankLines += text;
+            continue;
+        }
+        bytes += m_blankLines;
+        m_blankLines.clear();
+        bytes += text;
+        if (bytes.size() > (1 << 16)) {
+            Out.Write(bytes);
+            bytes.clear();
+        }
+    }
+    Out.Write(bytes);
+    FirstLine += Lines.size();
+    Lines.clear();
 }
 
 void TKwRExportToText::ProcessRecord(EmfHandleTable&, const EmfRecord& Record, int) {
@@ -149,39 +268,61 @@ void TKwRExportToText::ProcessRecord(EmfHandleTable&, const EmfRecord& Record, i
     // Rounds to the nearest integer, halves to even.
     const double line = std::max(0.0, std::nearbyint(top / LineHeight));
     const double column = std::nearbyint(left / CharWidth);
-    // An item far outside any page cannot be placed; it is dropped.
-    if (line > kMaxTextLines || column > kMaxTextColumns)
+    // A line is never wider than the widest frame allows; text beyond it is cut, and an item
+    // far below any page cannot be placed.
+    const double frameWidth = std::max({double(Width), double(OffsetX) + PageWidth, 0.0});
+    const double maxColumns = frameWidth > 0
+                                  ? std::min(kMaxTextColumns, std::ceil(frameWidth / CharWidth))
+                                  : kMaxTextColumns;
+    if (line > kMaxTextLines || column >= maxColumns)
         return;
-    const auto r = qsizetype(line);
+    // Lines already written cannot change: text aimed at them goes to the first line held.
+    const auto r = std::max(qsizetype(line) - FirstLine, qsizetype(0));
     while (Lines.size() <= r)
         Lines.append(QString());
     QString& s = Lines[r];
+    const auto limit = qsizetype(maxColumns);
     if (column <= 0) {
         s.prepend(text.Text);
+        if (s.size() > limit)
+            s.truncate(limit);
         return;
     }
     const auto c = qsizetype(column);
     if (s.size() < c)
         s.append(QString(c - s.size(), QLatin1Char(' ')));
-    s.replace(c - 1, std::min(text.Text.size(), s.size() - (c - 1)), text.Text);
+    const QString placed = text.Text.left(limit - (c - 1));
+    s.replace(c - 1, std::min(placed.size(), s.size() - (c - 1)), placed);
+}
+
+void TKwRExportToText::PrepareFile(const QString& FileName) {
+    m_out = std::make_unique<OutputFile>(FileName, Language);
+    Lines.clear();
+    FirstLine = 0;
+    m_blankLines.clear();
 }
 
 void TKwRExportToText::SaveToFile(const QString& FileName) {
-    const auto blank = [](const QString& line) {
-        for (QChar ch : line)
-            if (ch.unicode() > ' ')
-                return false;
-        return true;
-    };
-    while (!Lines.isEmpty() && blank(Lines.last()))
-        Lines.removeLast();
-    QByteArray bytes;
-    for (const QString& line : Lines) {
-        bytes += ToAnsi(line);
-        bytes += "\r\n";
+    std::unique_ptr<OutputFile> out;
+    if (m_out && m_out->FileName() == FileName)
+        out = std::move(m_out);
+    else
+        out = std::make_unique<OutputFile>(FileName, Language);
+    m_out.reset();
+    try {
+        WriteLines(*out);
+    } catch (...) {
+        Lines.clear();
+        FirstLine = 0;
+        m_blankLines.clear();
+        throw;
     }
     Lines.clear();
-    writeFile(FileName, bytes);
+    FirstLine = 0;
+    // Trailing blank lines are not written.
+    m_blankLines.clear();
+    out->Commit();
+    FileWritten(FileName);
 }
 
 // --- TKwRERecord, TKwRExportAttributes -----------------------------------------------------
@@ -197,6 +338,7 @@ void TKwRExportAttributes::ClearItems() {
     Columns.clear();
     m_colCount = 0;
     m_rowCount = 1;
+    m_waiting = 0;
 }
 
 namespace {
@@ -252,12 +394,17 @@ void TKwRExportAttributes::ProcessRecord(EmfHandleTable&, const EmfRecord& Recor
         EmfText text;
         if (!readText(Record, &text))
             break;
+        const RectL& b = text.Bounds;
+        if (m_inLayoutPass) {
+            m_bandPlaces.push_back(Place{clampToInt(double(OffsetX) + b.left - 1),
+                                         clampToInt(double(OffsetY) + b.top - 1)});
+            break;
+        }
         auto item = std::make_unique<TKwRERecord>();
         item->Color = CurBkColor;
         item->Font()->Assign(m_curFont.get());
         item->Alignment = CurAlignment;
         item->Text = text.Text;
-        const RectL& b = text.Bounds;
         item->Left = clampToInt(double(OffsetX) + b.left - 1);
         item->Top = clampToInt(double(OffsetY) + b.top - 1);
         item->Width = clampToInt(double(b.right) - b.left + 2);
@@ -271,16 +418,20 @@ void TKwRExportAttributes::ProcessRecord(EmfHandleTable&, const EmfRecord& Recor
 }
 
 bool TKwRExportAttributes::NewRow(const TKwRERecord& Previous, const TKwRERecord& Cell) {
-    return std::abs(double(Cell.Top) - Previous.Top) > kRowTolerance;
+    return NewRow(Previous.Top, Cell.Top);
+}
+
+bool TKwRExportAttributes::NewRow(int PreviousTop, int Top) {
+    return std::abs(double(Top) - PreviousTop) > kRowTolerance;
 }
 
 namespace {
 
 // Items of one row (tops within the tolerance) are ordered by their left edges, rows by their
 // tops; items within both tolerances are equal.
-int compareItems(const TKwRERecord& a, const TKwRERecord& b) {
-    const double dx = double(a.Left) - b.Left;
-    const double dy = double(a.Top) - b.Top;
+int compareItems(int aLeft, int aTop, int bLeft, int bTop) {
+    const double dx = double(aLeft) - bLeft;
+    const double dy = double(aTop) - bTop;
     if (std::abs(dy) <= kRowTolerance) {
         if (std::abs(dx) <= kColumnTolerance)
             return 0;
@@ -289,63 +440,237 @@ int compareItems(const TKwRERecord& a, const TKwRERecord& b) {
     return dy < 0 ? -1 : 1;
 }
 
-// A merge sort: it stays within bounds and ends whatever the comparison says, which the
-// tolerances make intransitive.
-void sortItems(std::vector<std::unique_ptr<TKwRERecord>>& items) {
-    const std::size_t n = items.size();
+int leftOf(const std::unique_ptr<TKwRERecord>& item) {
+    return item->Left;
+}
+int topOf(const std::unique_ptr<TKwRERecord>& item) {
+    return item->Top;
+}
+template <class P>
+int leftOf(const P& place) {
+    return place.Left;
+}
+template <class P>
+int topOf(const P& place) {
+    return place.Top;
+}
+
+// A merge sort of the elements from First on: it stays within bounds and ends whatever the
+// comparison says, which the tolerances make intransitive. The places of the layout pass and
+// the items of the writing pass go through the same comparisons, so they end in the same
+// order.
+template <class T>
+void sortFrom(std::vector<T>& items, std::size_t first) {
+    const std::size_t n = items.size() - std::min(first, items.size());
     if (n < 2)
         return;
-    std::vector<std::unique_ptr<TKwRERecord>> buffer(n);
+    std::vector<T> buffer(n);
+    std::vector<T> work(std::make_move_iterator(items.begin() + std::ptrdiff_t(first)),
+                        std::make_move_iterator(items.end()));
     for (std::size_t width = 1; width < n; width *= 2) {
         for (std::size_t lo = 0; lo < n; lo += 2 * width) {
             const std::size_t mid = std::min(lo + width, n);
             const std::size_t hi = std::min(lo + 2 * width, n);
             std::size_t i = lo, j = mid, k = lo;
             while (i < mid && j < hi)
-                buffer[k++] = compareItems(*items[j], *items[i]) < 0 ? std::move(items[j++])
-                                                                     : std::move(items[i++]);
+                buffer[k++] = compareItems(leftOf(work[j]), topOf(work[j]), leftOf(work[i]),
+                                           topOf(work[i])) < 0
+                                  ? std::move(work[j++])
+                                  : std::move(work[i++]);
             while (i < mid)
-                buffer[k++] = std::move(items[i++]);
+                buffer[k++] = std::move(work[i++]);
             while (j < hi)
-                buffer[k++] = std::move(items[j++]);
+                buffer[k++] = std::move(work[j++]);
         }
-        items.swap(buffer);
+        work.swap(buffer);
     }
+    std::move(work.begin(), work.end(), items.begin() + std::ptrdiff_t(first));
 }
 
 } // namespace
 
-void TKwRExportAttributes::Arrange() {
-    sortItems(Items);
+void TKwRExportAttributes::StartLayout() {
     Columns.clear();
     m_rowCount = 1;
-    for (std::size_t k = 0; k < Items.size(); ++k) {
-        const TKwRERecord& item = *Items[k];
-        if (k > 0 && NewRow(*Items[k - 1], item))
-            ++m_rowCount;
-        const int left = item.Left;
-        auto at = Columns.begin();
-        bool absorbed = false;
-        for (; at != Columns.end(); ++at) {
-            if (std::abs(double(*at) - left) <= kColumnTolerance) {
-                absorbed = true;
-                break;
-            }
-            if (*at > left)
-                break;
-        }
-        if (!absorbed)
-            Columns.insert(at, left);
+    m_colCount = 0;
+    m_anyPlaced = false;
+    m_lastTop = 0;
+    m_bandPlaces.clear();
+    m_bandPage = -1;
+}
+
+void TKwRExportAttributes::AddToLayout(int Left, int Top) {
+    if (m_anyPlaced && NewRow(m_lastTop, Top))
+        ++m_rowCount;
+    m_anyPlaced = true;
+    m_lastTop = Top;
+    // The first edge to arrive stays the column's edge.
+    auto at = Columns.begin();
+    for (; at != Columns.end(); ++at) {
+        if (std::abs(double(*at) - Left) <= kColumnTolerance)
+            return;
+        if (*at > Left)
+            break;
     }
+    Columns.insert(at, Left);
     m_colCount = int(Columns.size());
+}
+
+void TKwRExportAttributes::LayoutBand() {
+    sortFrom(m_bandPlaces, 0);
+    for (const Place& place : m_bandPlaces)
+        AddToLayout(place.Left, place.Top);
+    m_bandPlaces.clear();
+}
+
+void TKwRExportAttributes::BeginLayoutPass() {
+    ClearItems();
+    StartLayout();
+    m_inLayoutPass = true;
+    m_layoutKnown = false;
+}
+
+void TKwRExportAttributes::EndLayoutPass() {
+    LayoutBand();
+    m_inLayoutPass = false;
+    m_layoutKnown = true;
+    m_docAlignment = CurAlignment;
+    m_docBkColor = CurBkColor;
+    // The pages are replayed again from the state a new filter starts with.
+    CurAlignment = 0;
+    CurBkColor = clWhite;
+    m_curFont = std::make_unique<TFont>();
+}
+
+void TKwRExportAttributes::BeginPage(int PageIndex, int) {
+    // The bars of one page index form a page row: it is sorted and placed as a whole.
+    if (PageIndex == m_bandPage)
+        return;
+    if (m_inLayoutPass)
+        LayoutBand();
+    else if (m_writing)
+        WriteBand(false);
+    m_bandPage = PageIndex;
+}
+
+void TKwRExportAttributes::StartWalk() {
+    m_stepsLeft = (long long)m_colCount * m_rowCount;
+    m_walkColumn = 0;
+    m_walkRowTop = 0;
+    m_waiting = 0;
+    if (!m_filler)
+        m_filler = std::make_unique<TKwRERecord>();
+}
+
+void TKwRExportAttributes::PrepareFile(const QString& FileName) {
+    if (!m_layoutKnown)
+        return; // no layout pass: everything is arranged when the file is saved
+    Items.clear();
+    m_bandPage = -1;
+    StartWalk();
+    try {
+        BeginGrid(FileName);
+    } catch (...) {
+        DiscardGrid();
+        ResetOutput();
+        throw;
+    }
+    m_writing = true;
+}
+
+void TKwRExportAttributes::WriteBand(bool Final) {
+    sortFrom(Items, m_waiting);
+    std::size_t next = 0;
+    if (Items.empty()) {
+        m_waiting = 0;
+        return;
+    }
+    const std::size_t last = Items.size() - 1;
+    const TKwRERecord* fillerLike = nullptr;
+    // Fillers for the missing cells: the walk steps through ColCount x RowCount cells, stays
+    // on the last item once it reaches it and leaves the items beyond its steps for the end.
+    while (m_stepsLeft > 0) {
+        if (!Final && next == last)
+            break; // the last item waits: what follows decides
+        const TKwRERecord& it = *Items[next];
+        const double x = Columns[std::size_t(m_walkColumn)];
+        if (m_walkColumn == 0)
+            m_walkRowTop = it.Top;
+        const bool missing = double(it.Left) - x > kColumnTolerance ||
+                             std::abs(double(it.Top) - m_walkRowTop) > kRowTolerance;
+        if (missing) {
+            TKwRERecord& filler = *m_filler;
+            filler.Left = int(x);
+            filler.Top = int(m_walkRowTop);
+            if (fillerLike != &it) {
+                filler.Font()->Assign(it.Font());
+                fillerLike = &it;
+            }
+            filler.Color = it.Color;
+            filler.Alignment = it.Alignment;
+            GridCell(filler);
+        } else if (next < last) {
+            GridCell(it);
+            ++next;
+        }
+        m_walkColumn = m_walkColumn + 1 == m_colCount ? 0 : m_walkColumn + 1;
+        --m_stepsLeft;
+    }
+    if (Final || m_stepsLeft == 0) {
+        for (; next < Items.size(); ++next)
+            GridCell(*Items[next]);
+    }
+    Items.erase(Items.begin(), Items.begin() + std::ptrdiff_t(next));
+    m_waiting = Items.size();
+}
+
+void TKwRExportAttributes::BeginGrid(const QString&) {}
+void TKwRExportAttributes::GridCell(const TKwRERecord&) {}
+
+void TKwRExportAttributes::ResetOutput() {
+    m_writing = false;
+    m_layoutKnown = false;
+    m_inLayoutPass = false;
+    m_bandPage = -1;
+    ClearItems();
+}
+
+void TKwRExportAttributes::SaveToFile(const QString& FileName) {
+    try {
+        if (!m_writing) {
+            // Everything was collected: arranged and written at once.
+            sortFrom(Items, 0);
+            StartLayout();
+            for (const auto& item : Items)
+                AddToLayout(item->Left, item->Top);
+            m_docAlignment = CurAlignment;
+            m_docBkColor = CurBkColor;
+            StartWalk();
+            BeginGrid(FileName);
+            m_writing = true;
+        }
+        WriteBand(true);
+        EndGrid();
+    } catch (...) {
+        DiscardGrid();
+        ResetOutput();
+        throw;
+    }
+    ResetOutput();
+}
+
+void TKwRExportAttributes::Arrange() {
+    sortFrom(Items, 0);
+    StartLayout();
+    for (const auto& item : Items)
+        AddToLayout(item->Left, item->Top);
     if (Items.empty())
         return;
 
-    // Fillers for the missing cells. The list is the cells placed so far followed by the
-    // items still to place; the walk stays on the last item once it reaches it.
+    // The cells in order: the walk of WriteBand, collecting them.
     std::vector<std::unique_ptr<TKwRERecord>> cells;
     cells.reserve(Items.size() + std::size_t(m_colCount));
-    std::size_t next = 0; // the item the walk is on
+    std::size_t next = 0;
     const std::size_t last = Items.size() - 1;
     double rowTop = 0;
     const long long steps = (long long)m_colCount * m_rowCount;
@@ -436,20 +761,67 @@ void UnregisterExportFilters() {
     SetExportFilterBase(nullptr);
 }
 
-QString ExportPageFileName(const QString& FileName, int PageIndex, int BarIndex) {
-    const QString number = QStringLiteral("%1_%2").arg(PageIndex).arg(BarIndex);
-    // The extension of the last path element only.
+namespace {
+
+// The text inserted in front of the extension of the last path element.
+QString insertBeforeExtension(const QString& FileName, const QString& Text) {
     const qsizetype slash =
         std::max(FileName.lastIndexOf(QLatin1Char('/')), FileName.lastIndexOf(QLatin1Char('\\')));
     const qsizetype dot = FileName.lastIndexOf(QLatin1Char('.'));
     if (dot <= slash)
-        return FileName + number;
-    return FileName.left(dot) + number + FileName.mid(dot);
+        return FileName + Text;
+    return FileName.left(dot) + Text + FileName.mid(dot);
 }
+
+} // namespace
+
+QString ExportPageFileName(const QString& FileName, int PageIndex, int BarIndex) {
+    return insertBeforeExtension(FileName, QStringLiteral("%1_%2").arg(PageIndex).arg(BarIndex));
+}
+
+QString ExportPartFileName(const QString& FileName, int Part) {
+    if (Part <= 1)
+        return FileName;
+    return insertBeforeExtension(FileName, QStringLiteral("_%1").arg(Part));
+}
+
+namespace {
+
+// The largest page side and export frame the filters accept, in page units.
+constexpr long long kMaxPageSide = 1 << 24;
+constexpr long long kMaxFrameSide = std::numeric_limits<int>::max();
+
+[[noreturn]] void refuse(TKwRLangID language, int ident, const QStringList& values) {
+    throw EExportError(formatText(LoadLangString(language, ident), values));
+}
+
+// A damaged page picture: the page, the bar and the record that stops its replay.
+[[noreturn]] void damagedPage(TKwRLangID language, int page, int bar, const EmfFault& fault,
+                              const QString& detail) {
+    const QString p = QString::number(page + 1);
+    const QString b = QString::number(bar + 1);
+    if (fault.What == EmfFault::BadSize)
+        refuse(language, 5406,
+               {p, b, QString::number(fault.Record + 1), EmfRecordReader::TypeName(fault.Type),
+                QString::number(fault.Offset), QString::number(fault.Size)});
+    refuse(language, 5408, {p, b, detail});
+}
+
+// The smallest size of the records whose fields the filters read at fixed places.
+std::uint32_t minimumRecordSize(std::uint32_t type) {
+    switch (type) {
+    case EMR_EXTCREATEFONTINDIRECTW:
+        return 12 + 92; // the handle and the logical font
+    default:
+        return 8;
+    }
+}
+
+} // namespace
 
 QStringList ExportPages(TKwPrintBaseComponent& Component, const QString& FileName,
                         bool SeparateFiles, const TPersistentClass& ExportClass,
-                        const QStringList& Pages) {
+                        const QStringList& Pages, QStringList* FilesWritten) {
     if (!ExportClass.InheritsFrom(TKwRExport::staticMetaObject))
         throw EExportError(QStringLiteral("%1 is no export filter").arg(ExportClass.ClassName()));
     std::unique_ptr<TPersistent> object(ExportClass.Create());
@@ -468,6 +840,59 @@ QStringList ExportPages(TKwPrintBaseComponent& Component, const QString& FileNam
 
     const int pageCount = Component.GetPageCount();
     const int barCount = Component.GetBarCount();
+    // Page stores that no file can show are refused before anything is written.
+    if (pageCount <= 0 || Component.Pages().Count() == 0)
+        refuse(language, 5409, {});
+    if (barCount <= 0)
+        refuse(language, 5412, {QString::number(barCount)});
+    struct Chosen {
+        int page, bar;
+        const TPageInfo* info;
+    };
+    std::vector<Chosen> chosen;
+    int chosenPages = 0;
+    long long widest = 0, tallest = 0;
+    for (int p = 0; p < pageCount; ++p) {
+        if (!Pages.contains(QString::number(p + 1)))
+            continue;
+        ++chosenPages;
+        for (int b = 0; b < barCount; ++b) {
+            const TPageInfo* page = Component.FindPage(p, b);
+            if (!page || page->PageIndex != p || page->BarIndex != b)
+                continue;
+            const TMetafile* picture = page->Metafile();
+            for (const auto& [w, h] : {std::pair{page->PageWidth(), page->PageHeight()},
+                                       std::pair{picture->Width(), picture->Height()}})
+                if (w <= 0 || h <= 0 || w > kMaxPageSide || h > kMaxPageSide)
+                    refuse(language, 5410,
+                           {QString::number(p + 1), QString::number(b + 1), QString::number(w),
+                            QString::number(h)});
+            widest = std::max<long long>(widest, picture->Width());
+            tallest = std::max<long long>(tallest, picture->Height());
+            chosen.push_back({p, b, page});
+        }
+    }
+    if (chosen.empty())
+        refuse(language, 5409, {});
+    const TPageInfo* current = Component.CurrentPageInfo();
+    if (current && !SeparateFiles) {
+        // The frame and every page's place in it fit the coordinates of the formats.
+        const long long frameWidth =
+            std::max<long long>(barCount * (long long)current->PageWidth(), barCount * widest);
+        const long long frameHeight = std::max<long long>(
+            chosenPages * (long long)current->PageHeight(), chosenPages * tallest);
+        if (frameWidth > kMaxFrameSide || frameHeight > kMaxFrameSide)
+            refuse(language, 5411, {QString::number(frameWidth), QString::number(frameHeight)});
+    }
+    if (current) {
+        const int w = current->PageWidth();
+        const int h = current->PageHeight();
+        if (w <= 0 || h <= 0 || w > kMaxPageSide || h > kMaxPageSide)
+            refuse(language, 5410,
+                   {QString::number(current->PageIndex + 1), QString::number(current->BarIndex + 1),
+                    QString::number(w), QString::number(h)});
+    }
+
     std::unique_ptr<ProgressWindowGuard> progress;
     if (Component.AnimatedStatus()) {
         const QString title =
@@ -477,53 +902,100 @@ QStringList ExportPages(TKwPrintBaseComponent& Component, const QString& FileNam
             LoadLangString(language, 1104));
     }
 
-    if (const TPageInfo* current = Component.CurrentPageInfo()) {
+    if (current) {
         if (SeparateFiles) {
             filter->Width = current->PageWidth();
             filter->Height = current->PageHeight();
         } else {
             filter->Width = barCount * current->PageWidth();
-            filter->Height = int(Pages.size()) * current->PageHeight();
+            filter->Height = chosenPages * current->PageHeight();
         }
     }
 
     QStringList written;
-    filter->BeginExport();
-    int exported = 0; // pages placed in the combined frame so far
-    for (int p = 0; p < pageCount; ++p) {
-        const bool chosen = Pages.contains(QString::number(p + 1));
-        for (int b = 0; b < barCount; ++b) {
-            if (progress)
-                UpdateProgress(formatNumbers(LoadLangString(language, 2075), {p + 1, b + 1}),
-                               p * barCount + b);
-            if (!chosen)
-                continue;
-            const TPageInfo* page = Component.FindPage(p, b);
-            if (!page || page->PageIndex != p || page->BarIndex != b)
-                continue;
-            filter->BeginPage(p, b);
-            const TMetafile* picture = page->Metafile();
-            if (!SeparateFiles) {
-                // The exported pages are stacked in the frame in their order.
-                filter->OffsetX = b * picture->Width();
-                filter->OffsetY = exported * picture->Height();
-            }
-            EnumEnhMetaFile(picture->Data(), [filter](EmfHandleTable& table, const EmfRecord& r) {
-                filter->ProcessRecord(table, r, table.Count());
-                return true;
-            });
-            if (SeparateFiles) {
-                const QString name = ExportPageFileName(FileName, p, b);
-                filter->SaveToFile(name);
-                written << name;
+    const auto record = [&](const QString& name) {
+        QStringList files = filter->TakeFilesWritten();
+        if (files.isEmpty())
+            files << name;
+        written += files;
+        if (FilesWritten)
+            *FilesWritten += files;
+    };
+    // One replay of the chosen pages; the progress shows while the pages are written.
+    const auto replay = [&](bool writing) {
+        int exported = -1; // the place of the page among the exported pages
+        int lastPage = -1;
+        std::size_t k = 0;
+        for (int p = 0; p < pageCount; ++p) {
+            for (int b = 0; b < barCount; ++b) {
+                if (progress && writing)
+                    UpdateProgress(formatNumbers(LoadLangString(language, 2075), {p + 1, b + 1}),
+                                   p * barCount + b);
+                if (k >= chosen.size() || chosen[k].page != p || chosen[k].bar != b)
+                    continue;
+                const TPageInfo* page = chosen[k++].info;
+                if (p != lastPage) {
+                    ++exported;
+                    lastPage = p;
+                }
+                filter->BeginPage(p, b);
+                const TMetafile* picture = page->Metafile();
+                filter->PageWidth = page->PageWidth();
+                filter->PageHeight = page->PageHeight();
+                if (!SeparateFiles) {
+                    // The exported pages are stacked in the frame in their order.
+                    filter->OffsetX = b * picture->Width();
+                    filter->OffsetY = exported * picture->Height();
+                }
+                EmfFault fault;
+                EmfFault shortRecord; // a record too short for the fields it must have
+                int index = -1;
+                QString error;
+                const auto* base =
+                    reinterpret_cast<const unsigned char*>(picture->Data().constData());
+                const bool read = EnumEnhMetaFile(
+                    picture->Data(),
+                    [&](EmfHandleTable& table, const EmfRecord& r) {
+                        ++index;
+                        if (r.Size < minimumRecordSize(r.Type)) {
+                            shortRecord = EmfFault{EmfFault::Truncated, index,
+                                                   std::uint32_t(r.Data - base), r.Type, r.Size};
+                            return false;
+                        }
+                        filter->ProcessRecord(table, r, table.Count());
+                        return true;
+                    },
+                    &error, &fault);
+                if (shortRecord.What != EmfFault::None)
+                    refuse(language, 5407,
+                           {QString::number(p + 1), QString::number(b + 1),
+                            QString::number(shortRecord.Record + 1),
+                            EmfRecordReader::TypeName(shortRecord.Type),
+                            QString::number(shortRecord.Offset),
+                            QString::number(shortRecord.Size)});
+                if (!read)
+                    damagedPage(language, p, b, fault, error);
+                if (writing && SeparateFiles) {
+                    const QString name = ExportPageFileName(FileName, p, b);
+                    filter->SaveToFile(name);
+                    record(name);
+                }
             }
         }
-        if (chosen)
-            ++exported;
+    };
+
+    filter->BeginExport();
+    if (!SeparateFiles && filter->WantsLayoutPass()) {
+        filter->BeginLayoutPass();
+        replay(false);
+        filter->EndLayoutPass();
     }
+    if (!SeparateFiles)
+        filter->PrepareFile(FileName);
+    replay(true);
     if (!SeparateFiles) {
         filter->SaveToFile(FileName);
-        written << FileName;
+        record(FileName);
     }
     filter->EndExport();
     return written;

@@ -43,7 +43,7 @@ void readBlock(int language, QHash<int, QString>& table) {
             continue;
         bool ok = false;
         const int ident = line.left(tab).toInt(&ok);
-        if (!ok || ident < FirstLangIdent || ident > LastLangIdent)
+        if (!ok || !IsLangIdent(ident))
             continue;
         const int id = LangStringId(TKwRLangID(language), ident);
         if (!table.contains(id))
@@ -73,7 +73,7 @@ QString LoadTableString(int Id) {
 }
 
 QString LoadLangString(TKwRLangID Language, int Ident) {
-    if (Ident < FirstLangIdent || Ident > LastLangIdent)
+    if (!IsLangIdent(Ident))
         return {};
     QString text;
     if (Language >= 0 && Language < LanguageCount)
@@ -81,6 +81,21 @@ QString LoadLangString(TKwRLangID Language, int Ident) {
     if (text.isEmpty() && Language != lnEnglish)
         text = LoadTableString(LangStringId(lnEnglish, Ident));
     return text;
+}
+
+QString FormatLangText(QString Text, const QStringList& Values) {
+    qsizetype from = 0;
+    for (const QString& value : Values) {
+        qsizetype at = from;
+        while ((at = Text.indexOf(QLatin1Char('%'), at)) >= 0 && at + 1 < Text.size() &&
+               Text[at + 1] != QLatin1Char('s') && Text[at + 1] != QLatin1Char('d'))
+            ++at;
+        if (at < 0 || at + 1 >= Text.size())
+            break;
+        Text.replace(at, 2, value);
+        from = at + value.size();
+    }
+    return Text;
 }
 
 QString LoadEnumCaption(TKwRLangID Language, int Ordinal) {
@@ -91,11 +106,13 @@ QList<int> LangStringIdents(TKwRLangID Language) {
     QList<int> idents;
     if (Language < 0 || Language >= LanguageCount)
         return idents;
-    const int base = LangStringId(Language, 0);
     for (auto it = stringTable().cbegin(); it != stringTable().cend(); ++it) {
-        const int ident = it.key() - base;
-        if (ident >= FirstLangIdent && ident <= LastLangIdent)
-            idents.append(ident);
+        for (int base :
+             {LangStringId(Language, 0), LangStringId(Language, FirstOwnIdent) - FirstOwnIdent}) {
+            const int ident = it.key() - base;
+            if (IsLangIdent(ident) && LangStringId(Language, ident) == it.key())
+                idents.append(ident);
+        }
     }
     std::sort(idents.begin(), idents.end());
     return idents;

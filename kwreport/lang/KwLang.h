@@ -58,9 +58,23 @@ inline constexpr int LanguageCount = 6;
 // Idents of the string table run from FirstLangIdent to LastLangIdent.
 inline constexpr int FirstLangIdent = 1001;
 inline constexpr int LastLangIdent = 2199;
+// Texts the library added beyond that table take idents from FirstOwnIdent to LastOwnIdent.
+// Their ids lie in blocks of their own, above every id of the table, so that none of them
+// can meet an id of another language.
+inline constexpr int FirstOwnIdent = 3000;
+inline constexpr int LastOwnIdent = 9999;
 
-// The table id of a text: 10000 + 2000 × language ordinal + ident.
+// Whether Ident names a text: one of the table or one of the library's own.
+constexpr bool IsLangIdent(int Ident) {
+    return (Ident >= FirstLangIdent && Ident <= LastLangIdent) ||
+           (Ident >= FirstOwnIdent && Ident <= LastOwnIdent);
+}
+
+// The table id of a text: 10000 + 2000 × language ordinal + ident; for the library's own
+// idents 100000 + 10000 × language ordinal + ident.
 constexpr int LangStringId(TKwRLangID Language, int Ident) {
+    if (Ident >= FirstOwnIdent)
+        return 100000 + 10000 * int(Language) + Ident;
     return 10000 + 2000 * int(Language) + Ident;
 }
 
@@ -68,6 +82,10 @@ constexpr int LangStringId(TKwRLangID Language, int Ident) {
 // English has none either, or for an ident outside the table's range (which would otherwise
 // reach into the block of another language).
 QString LoadLangString(TKwRLangID Language, int Ident);
+
+// Text with its placeholders filled: each "%s" or "%d", from the left, takes the next of
+// Values; placeholders beyond them stay as they are.
+QString FormatLangText(QString Text, const QStringList& Values);
 
 // The caption of a value of an enumeration listed from the first system data name on
 // (text::SysDataDate, lang/TextIds.h): LoadLangString(Language, text::SysDataDate + Ordinal).

@@ -34,17 +34,21 @@ QPixmap draw(QSvgRenderer& renderer, int size, qreal ratio) {
 } // namespace
 
 QIcon PreviewIcon(const QString& Name) {
+    return SvgIcon(resourcePath(Name));
+}
+
+QIcon SvgIcon(const QString& Path) {
     static QHash<QString, QIcon> icons;
-    if (const auto it = icons.constFind(Name); it != icons.constEnd())
+    if (const auto it = icons.constFind(Path); it != icons.constEnd())
         return *it;
     QIcon icon;
-    QSvgRenderer renderer(resourcePath(Name));
+    QSvgRenderer renderer(Path);
     if (renderer.isValid()) {
         for (int size : {16, 20, 24, 32, 48, 64})
             for (qreal ratio : {1.0, 2.0})
                 icon.addPixmap(draw(renderer, size, ratio));
     }
-    icons.insert(Name, icon);
+    icons.insert(Path, icon);
     return icon;
 }
 

@@ -11,6 +11,9 @@ namespace kw {
 // unknown name).
 QIcon PreviewIcon(const QString& Name);
 
+// An icon drawn from any SVG file (a resource path), the same way; cached by path.
+QIcon SvgIcon(const QString& Path);
+
 // A cursor drawn from one of the pictures, its hot spot at (12, 12) of its 32-pixel frame.
 QCursor PreviewCursor(const QString& Name);
 

@@ -64,6 +64,14 @@ void TKwRBand::ClearControls() {
         delete m_controls.back();
 }
 
+void TKwRBand::MoveControl(int From, int To) {
+    if (From < 0 || From >= ControlCount() || To < 0 || To >= ControlCount() || From == To)
+        return;
+    TKwRControl* control = m_controls[std::size_t(From)];
+    m_controls.erase(m_controls.begin() + From);
+    m_controls.insert(m_controls.begin() + To, control);
+}
+
 void TKwRBand::GetChildren(const TGetChildProc& Proc, TComponent*) {
     const std::vector<TKwRControl*> controls = m_controls;
     for (TKwRControl* control : controls)

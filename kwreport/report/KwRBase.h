@@ -576,6 +576,8 @@ public:
         return static_cast<T*>(Control(AddControl(classOf<T>())));
     }
     void ClearControls();
+    // Moves the element at From to position To of Controls (the print order).
+    void MoveControl(int From, int To);
 
     // Paints the band, then (through OnDesignPaint) what a design surface adds, then the
     // elements.

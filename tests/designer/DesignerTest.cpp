@@ -1,19 +1,27 @@
 // The designer component: options and their registry key, the report reference, Execute
 // and the window it opens.
 
+#include "designer/ControlSizes.h"
 #include "designer/DesignSurface.h"
 #include "designer/KwDesign.h"
+#include "designer/KwRPopupMenu.h"
 #include "designer/ReportDesigner.h"
+#include "designer/ReportUndo.h"
 #include "platform/classes/Registry.h"
 #include "report/KwRBase.h"
+#include "widgets/ColorBtn.h"
 #include "widgets/ExecDialog.h"
+#include "widgets/KwCombo.h"
 #include "widgets/KwRuler.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEnterEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QToolButton>
+#include <QUndoStack>
 
 #include <gtest/gtest.h>
 
@@ -207,4 +215,126 @@ TEST(Designer, WindowPaletteAndStatusBar) {
     });
     designer.Execute();
     EXPECT_GE(selectionChanges, 1);
+}
+
+// The tool bars show the first selected element and change the whole selection; a new
+// report is one undoable step.
+TEST(Designer, ToolBarsFollowAndChangeTheSelection) {
+    RegistryFile file;
+    TKwReport report;
+    TKwRBand* detail = report.Bands(report.FindBand(btDetail));
+    auto* first = detail->AddControl<TKwRLabel>();
+    auto* second = detail->AddControl<TKwRLabel>();
+    first->Font()->SetStyle(TFontStyles(fsItalic));
+    first->Font()->SetSize(12);
+    first->Frame()->SetFrameType(TKwRFrame::TKwFrameType(ftLeft));
+    first->SetAlignment(taRightJustify);
+    first->SetBackColor(clYellow);
+    TKwRDesigner designer;
+    designer.SetReport(&report);
+    HookGuard hook([&](QDialog& dialog) {
+        auto* window = static_cast<TfrmReportDesigner*>(&dialog);
+        window->show();
+        EXPECT_FALSE(window->btnCut->isEnabled());
+        // The status bar shows the hint of what the mouse enters.
+        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+        QCoreApplication::sendEvent(window->btnPrint, &enter);
+        EXPECT_EQ(window->StatusBar()->text(), QStringLiteral("Print of the report"));
+        window->Surface()->SetSelected(first, true);
+        window->Surface()->SetSelected(second, true);
+        EXPECT_TRUE(window->btnCut->isEnabled());
+        EXPECT_TRUE(window->btnItalic->isChecked());
+        EXPECT_FALSE(window->btnBold->isChecked());
+        EXPECT_EQ(window->cbFontSize->currentText(), QStringLiteral("12"));
+        EXPECT_TRUE(window->btnLeftLine->isChecked());
+        EXPECT_FALSE(window->btnUpLine->isChecked());
+        EXPECT_TRUE(window->btnRightJustify->isChecked());
+        EXPECT_EQ(window->btnBackColor->Color(), clYellow);
+        // Refreshing the tool bars changed nothing.
+        EXPECT_EQ(window->Changes()->UndoStack()->count(), 0);
+
+        window->btnBold->click();
+        window->btnUpLine->click();
+        window->btnCenterJustify->click();
+        for (TKwRLabel* label : {first, second}) {
+            EXPECT_EQ(label->Font()->Style(), TFontStyles(fsBold | fsItalic));
+            EXPECT_EQ(label->Frame()->FrameType(), TKwRFrame::TKwFrameType(ftTop | ftLeft));
+            EXPECT_EQ(label->Alignment(), taCenter);
+        }
+        EXPECT_EQ(window->Changes()->UndoStack()->count(), 3);
+
+        window->btnAlign[0]->click();
+        window->btnCopy->click();
+        window->btnPaste->click();
+        EXPECT_EQ(detail->ControlCount(), 4);
+
+        window->btnNewReport->click();
+        EXPECT_EQ(report.BandCount(), 3);
+        EXPECT_EQ(report.Bands(report.FindBand(btDetail))->ControlCount(), 0);
+        EXPECT_EQ(window->Surface()->Places().size(), 3u);
+        window->Changes()->Undo();
+        EXPECT_EQ(report.Bands(report.FindBand(btDetail))->ControlCount(), 4);
+        EXPECT_EQ(window->Surface()->Places().size(), 3u);
+        dialog.accept();
+    });
+    designer.Execute();
+}
+
+// The context menu: its items for an element and for a band, toggles, exact sizes and the
+// window-wide shortcuts.
+TEST(Designer, ContextMenuActsOnItsComponent) {
+    RegistryFile file;
+    TKwReport report;
+    TKwRBand* detail = report.Bands(report.FindBand(btDetail));
+    auto* label = detail->AddControl<TKwRLabel>();
+    auto* box = detail->AddControl<TKwRRectangle>();
+    TKwRDesigner designer;
+    designer.SetReport(&report);
+    HookGuard hook([&](QDialog& dialog) {
+        auto* window = static_cast<TfrmReportDesigner*>(&dialog);
+        window->show();
+        TKwRPopupMenu* menu = window->PopupMenu();
+        EXPECT_EQ(menu->Item(2)->text(), QStringLiteral("Edit properties..."));
+        EXPECT_EQ(menu->defaultAction(), menu->Item(2));
+        for (int tag : {4, 7, 12, 16, 19})
+            EXPECT_TRUE(menu->Item(tag)->isSeparator()) << tag;
+        EXPECT_EQ(menu->Item(8)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_X));
+        EXPECT_EQ(menu->Item(26)->text(), QStringLiteral("Line/Frame color..."));
+        EXPECT_FALSE(menu->Item(26)->isEnabled());
+
+        // A rectangle has no Boolean Stretch; a label and a band have.
+        menu->Prepare(box);
+        EXPECT_FALSE(menu->Item(20)->isEnabled());
+        EXPECT_FALSE(menu->Item(20)->isChecked());
+        EXPECT_TRUE(menu->Item(3)->isEnabled());
+        menu->Prepare(detail);
+        EXPECT_TRUE(menu->Item(20)->isEnabled());
+        EXPECT_FALSE(menu->Item(3)->isEnabled());
+
+        menu->Prepare(label);
+        EXPECT_TRUE(menu->Item(21)->isChecked());
+        menu->Item(21)->trigger();
+        EXPECT_FALSE(label->Transparent());
+        menu->Item(20)->trigger();
+        EXPECT_TRUE(label->Stretch());
+        menu->Item(24)->trigger();
+        EXPECT_EQ(label->Frame()->FrameType(), TKwRFrame::TKwFrameType(ftBottom));
+        menu->Prepare(label);
+        EXPECT_TRUE(menu->Item(24)->isChecked());
+
+        // Sizes: the dialog opens with the bounds and sets all four at once.
+        HookGuard sizes([&](QDialog& d) {
+            auto& form = static_cast<TfrmControlSizes&>(d);
+            EXPECT_EQ(form.Bounds(), label->BoundsRect());
+            EXPECT_EQ(form.windowTitle(), QStringLiteral("Control sizes"));
+            form.SetBounds(QRect(-5, 7, 123, 45));
+            d.accept();
+        });
+        menu->Item(3)->trigger();
+        EXPECT_EQ(label->BoundsRect(), QRect(-5, 7, 123, 45));
+        EXPECT_EQ(window->Changes()->UndoStack()->count(), 4);
+        SetDialogTestHook(nullptr);
+        dialog.accept();
+    });
+    designer.Execute();
 }

@@ -207,7 +207,7 @@ TEST_F(DocumentFormats, PdfContentLinesFontsAndCrossReference) {
     expectConsistentXref(blank);
 }
 
-TEST_F(DocumentFormats, PdfOfCombinedPagesIsOneTallPage) {
+TEST_F(DocumentFormats, PdfOfCombinedPagesHasAPageForEachPage) {
     CellReport report;
     report.bars = {{{Cell{96, 100, "one"}}, {Cell{96, 100, "two"}}, {Cell{96, 100, "three"}}}};
     report.Prepare();
@@ -215,11 +215,14 @@ TEST_F(DocumentFormats, PdfOfCombinedPagesIsOneTallPage) {
     const int h = report.FindPage(0, 0)->PageHeight();
     run<TKwRExportToPDF>(report, QStringLiteral("all.pdf"));
     const QByteArray pdf = test::readFile(path(QStringLiteral("all.pdf")));
-    EXPECT_TRUE(pdf.contains("/MediaBox [0 0 " + QByteArray::number(w) + " " +
-                             QByteArray::number(3 * h) + "] "));
-    // The third page's text lies in the lowest third.
-    EXPECT_TRUE(pdf.contains("95 " + QByteArray::number(3 * h - (2 * h + 99)) + " Td (three)"))
+    EXPECT_EQ(
+        pdf.count("/MediaBox [0 0 " + QByteArray::number(w) + " " + QByteArray::number(h) + "] "),
+        3);
+    // The third page's text at its place on its own page.
+    EXPECT_TRUE(pdf.contains("95 " + QByteArray::number(h - 99) + " Td (three)"))
         << contentOf(pdf).constData();
+    EXPECT_TRUE(pdf.contains("/Count 3 >> "));
+    expectConsistentXref(pdf);
 }
 
 TEST_F(DocumentFormats, PdfOpensInPdftotextAndQpdf) {

@@ -3,6 +3,7 @@
 
 #include "print/KwExample.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 using namespace kw;
@@ -157,5 +158,57 @@ TEST_F(ExportTool, ExampleDocumentOpensInOutsideReaders) {
         EXPECT_TRUE(text.contains("P-1000") && text.contains("Clearglass Works") &&
                     text.contains("Total value"))
             << name;
+    }
+}
+
+// What went wrong, where, and which files are complete.
+TEST_F(ExportTool, FailuresNameTheFileTheCauseAndTheFilesWritten) {
+    const QString pgx = path(QStringLiteral("example.pgx"));
+    ASSERT_GE(pageCount, 2);
+    QByteArray output;
+    // The second page's file cannot be created: the first page's files are complete.
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sheet1_0.csv")));
+    EXPECT_EQ(
+        run({pgx, QStringLiteral("--type"), QStringLiteral("csv"), QStringLiteral("--separate"),
+             QStringLiteral("-o"), path(QStringLiteral("sheet.csv"))},
+            &output),
+        1);
+    const QString text = QString::fromUtf8(output);
+    EXPECT_TRUE(text.contains(QStringLiteral("Cannot create the file \"") +
+                              QDir::toNativeSeparators(path(QStringLiteral("sheet1_0.csv"))) +
+                              QStringLiteral("\": a folder of that name exists.")))
+        << output.constData();
+    QStringList listed;
+    for (int bar = 0; bar < barCount; ++bar)
+        listed << QStringLiteral("  ") +
+                      QFileInfo(path(QStringLiteral("sheet0_%1.csv").arg(bar))).absoluteFilePath();
+    EXPECT_TRUE(text.contains(QStringLiteral("Files written before the error:\n") +
+                              listed.join(QLatin1Char('\n'))))
+        << output.constData();
+
+    struct Case {
+        QStringList args;
+        QString message;
+    } cases[] = {
+        // A prepared report cut short: its name and what is wrong with it.
+        {{path(QStringLiteral("short.pgx")), "--type", "txt", "-o", path(QStringLiteral("x.txt"))},
+         QStringLiteral("Cannot read the prepared report \"") +
+             QDir::toNativeSeparators(path(QStringLiteral("short.pgx"))) + QStringLiteral("\": ")},
+        // The page drawing into a folder that does not exist.
+        {{pgx, "--type", "vpdf", "-o", path(QStringLiteral("missing/x.pdf"))},
+         QStringLiteral("Cannot create the file \"") +
+             QDir::toNativeSeparators(path(QStringLiteral("missing/x.pdf"))) +
+             QStringLiteral("\": the folder \"") +
+             QDir::toNativeSeparators(path(QStringLiteral("missing"))) +
+             QStringLiteral("\" does not exist.")},
+    };
+    QFile cut(path(QStringLiteral("short.pgx")));
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(test::readFile(pgx).left(60));
+    cut.close();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        EXPECT_EQ(run(c.args, &output), 1);
+        EXPECT_TRUE(QString::fromUtf8(output).contains(c.message)) << output.constData();
     }
 }

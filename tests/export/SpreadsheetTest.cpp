@@ -125,12 +125,27 @@ TEST_F(Spreadsheets, LotusAndQuattroRecordsOfAGridAndAnEmptyPage) {
     Records q;
     q.rec(0x0000, words({0x5120}))
         .rec(0x0006, words({0, 0, 2, 1}))
-        .rec(0x000F, quattroCell(0, 0) + "^A" + '\0')
-        .rec(0x000F, quattroCell(0, 1) + "^B" + '\0')
-        .rec(0x000F, quattroCell(0, 2) + "^C" + '\0')
-        .rec(0x000F, quattroCell(1, 0) + "^D" + '\0')
+        .rec(0x000F, quattroCell(0, 0) +
+                         "^\x01"
+                         "A" +
+                         '\0')
+        .rec(0x000F, quattroCell(0, 1) +
+                         "^\x01"
+                         "B" +
+                         '\0')
+        .rec(0x000F, quattroCell(0, 2) +
+                         "^\x01"
+                         "C" +
+                         '\0')
+        .rec(0x000F, quattroCell(1, 0) +
+                         "^\x01"
+                         "D" +
+                         '\0')
         .rec(0x000C, quattroCell(1, 1))
-        .rec(0x000F, quattroCell(1, 2) + "^F" + '\0')
+        .rec(0x000F, quattroCell(1, 2) +
+                         "^\x01"
+                         "F" +
+                         '\0')
         .rec(0x0001, {});
     EXPECT_EQ(write(quattro), q.bytes);
 
@@ -234,8 +249,7 @@ TEST_F(Spreadsheets, WorksheetsOpenInLibreOffice) {
               QList<QStringList>({{"Item", "Note", "Price"},
                                   {QStringLiteral("Cr?me br?l?e"), "a;b \"c\" <&>", "4.50"},
                                   {QStringLiteral("Жёлтый чай"), "", "12"}}));
-    // LibreOffice takes the Quattro Pro worksheet's grid but not its label texts.
-    EXPECT_EQ(csvRows(test::readFile(out + QStringLiteral("/wq1.csv"))).size(), 3);
+    EXPECT_EQ(csvRows(test::readFile(out + QStringLiteral("/wq1.csv"))), kLatinRows);
 }
 
 TEST_F(Spreadsheets, ExcelWorksheetReadsWithXlrd) {

@@ -157,7 +157,7 @@ TEST_F(TextFormats, HtmlSizesAlignmentAndEntities) {
     addItem(filter, 0, 0, QStringLiteral("™ © ° ± ¶ | ' \" Ж"));
     const QByteArray html = write(filter);
     EXPECT_TRUE(html.contains("<td  align=\"right\">"));
-    EXPECT_TRUE(html.contains("&trade; &copy; &deg; &plusmn; &para; | &apos; &quot; &#1046;"))
+    EXPECT_TRUE(html.contains("&trade; &copy; &deg; &plusmn; &para; | &#39; &quot; &#1046;"))
         << html.constData();
 }
 

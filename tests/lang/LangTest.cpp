@@ -183,6 +183,14 @@ TEST(LangTable, IdsFollowTheLanguageBlocks) {
     EXPECT_EQ(LoadTableString(21828), QString()); // no Spanish entry: no fallback here
     EXPECT_EQ(LoadTableString(10000), QString());
     EXPECT_EQ(LoadTableString(23001), QString());
+    // The library's own texts have blocks of their own, clear of every id above.
+    EXPECT_EQ(LangStringId(lnEnglish, 3000), 103000);
+    EXPECT_EQ(LangStringId(lnRussian, 5000), 115000);
+    EXPECT_EQ(LangStringId(lnSpanish, 9999), 159999);
+    EXPECT_GT(LangStringId(lnEnglish, FirstOwnIdent), LangStringId(lnSpanish, LastLangIdent));
+    for (int language = 0; language + 1 < LanguageCount; ++language)
+        EXPECT_LT(LangStringId(TKwRLangID(language), LastOwnIdent),
+                  LangStringId(TKwRLangID(language + 1), FirstOwnIdent));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -211,7 +219,9 @@ TEST(LangSources, EnglishHasEveryInterfaceText) {
     // with its version line (1080-1082), and the eight texts of the preview's find bar
     // (1840-1847).
     const auto& english = source(lnEnglish).texts;
-    EXPECT_EQ(english.size(), 517u);
+    EXPECT_EQ(std::count_if(english.begin(), english.end(),
+                            [](const auto& entry) { return entry.first <= LastLangIdent; }),
+              517);
     for (int ident : {1080, 1081, 1082, 1976})
         EXPECT_TRUE(english.count(ident)) << ident;
     // Every enumeration list is complete: system data, band types, reset kinds,
@@ -249,8 +259,11 @@ TEST(LangSources, RussianUkrainianGermanAndFrenchAreComplete) {
 TEST(LangSources, SpanishCoversTheDesignerAndFallsBackElsewhere) {
     const auto& spanish = source(lnSpanish).texts;
     // The designer's texts and the find bar's.
-    EXPECT_GE(spanish.size(), 98u);
-    EXPECT_LE(spanish.size(), 108u);
+    const auto classic = std::count_if(spanish.begin(), spanish.end(), [](const auto& entry) {
+        return entry.first <= LastLangIdent;
+    });
+    EXPECT_GE(classic, 98);
+    EXPECT_LE(classic, 108);
     for (int ident = 1001; ident <= 1021; ++ident)
         EXPECT_TRUE(spanish.count(ident)) << ident;
     for (int ident = 1030; ident <= 1060; ++ident)

@@ -3,10 +3,12 @@
 #include "Command.h"
 
 #include "export/KwRExprt.h"
+#include "lang/KwLang.h"
 #include "platform/core/Exceptions.h"
 #include "print/PrintKw.h"
 #include "print/PrintPlan.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace kw::cli {
@@ -78,10 +80,21 @@ int runExport(const QStringList& args, QTextStream& out, QTextStream& err) {
     }
 
     RegisterExportFilters();
+    QStringList written;
+    TKwPrintBaseComponent report;
+    report.SetAnimatedStatus(false);
     try {
-        TKwPrintBaseComponent report;
-        report.SetAnimatedStatus(false);
-        report.LoadFromFile(fileName);
+        try {
+            report.LoadFromFile(fileName);
+        } catch (const Exception& e) {
+            // Which file could not be read, and why.
+            QString text = LoadLangString(report.CurrentLanguage(), 5413);
+            text.replace(text.indexOf(QLatin1String("%s")), 2,
+                         QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath()));
+            text.replace(text.indexOf(QLatin1String("%s")), 2, e.Message());
+            err << "kwreport export: " << text << "\n";
+            return ExitFailure;
+        }
         const int pageCount = report.GetPageCount();
         QStringList pages;
         for (const QString& page :
@@ -96,11 +109,17 @@ int runExport(const QStringList& args, QTextStream& out, QTextStream& err) {
         }
         report.SetCurPage(pages.first().toInt() - 1);
         report.SetCurBar(0);
-        const QStringList written = ExportPages(report, outName, separate, type->cls(), pages);
+        ExportPages(report, outName, separate, type->cls(), pages, &written);
         for (const QString& name : written)
             out << QFileInfo(name).absoluteFilePath() << "\n";
     } catch (const Exception& e) {
         err << "kwreport export: " << e.Message() << "\n";
+        // The files that are complete stay, and are named.
+        if (!written.isEmpty()) {
+            err << LoadLangString(report.CurrentLanguage(), 5414) << "\n";
+            for (const QString& name : written)
+                err << "  " << QFileInfo(name).absoluteFilePath() << "\n";
+        }
         return ExitFailure;
     }
     return ExitOk;
@@ -118,7 +137,8 @@ const CommandRegistration registration{Command{
         "  --separate    one file per page and bar: OUT with the page and bar index\n"
         "                before the extension (report.csv -> report0_0.csv, ...)\n"
         "  -o OUT        the file to write\n\n"
-        "Prints the names of the files written.\n"),
+        "Prints the names of the files written; a worksheet larger than its format holds\n"
+        "goes on in further files (OUT_2, OUT_3, ...).\n"),
     runExport}};
 
 } // namespace

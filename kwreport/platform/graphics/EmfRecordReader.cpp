@@ -59,9 +59,15 @@ EmfRecordReader::EmfRecordReader(const QByteArray& data) : m_data(data) {
     m_valid = true;
 }
 
-void EmfRecordReader::fail(const QString& message) {
+void EmfRecordReader::fail(const QString& message, EmfFault::Kind what, std::uint32_t type,
+                           std::uint32_t size) {
     m_error = message;
     m_done = true;
+    m_fault.What = what;
+    m_fault.Record = what == EmfFault::Header ? -1 : m_index;
+    m_fault.Offset = m_offset;
+    m_fault.Type = type;
+    m_fault.Size = size;
 }
 
 bool EmfRecordReader::Next(EmfRecord* record) {
@@ -70,11 +76,11 @@ bool EmfRecordReader::Next(EmfRecord* record) {
     const auto total = std::uint32_t(m_data.size());
     if (m_offset >= total) {
         // A picture without EMR_EOF: what is there is still read.
-        fail(QStringLiteral("The picture ends without an end-of-file record."));
+        fail(QStringLiteral("The picture ends without an end-of-file record."), EmfFault::NoEnd);
         return false;
     }
     if (total - m_offset < 8) {
-        fail(QStringLiteral("Truncated record at offset %1.").arg(m_offset));
+        fail(QStringLiteral("Truncated record at offset %1.").arg(m_offset), EmfFault::Truncated);
         return false;
     }
     EmfRecord r;
@@ -85,14 +91,17 @@ bool EmfRecordReader::Next(EmfRecord* record) {
         fail(QStringLiteral("Record %1 at offset %2 has an invalid size (%3).")
                  .arg(TypeName(r.Type))
                  .arg(m_offset)
-                 .arg(r.Size));
+                 .arg(r.Size),
+             EmfFault::BadSize, r.Type, r.Size);
         return false;
     }
     if (m_offset > 0 && r.Type == EMR_HEADER) {
-        fail(QStringLiteral("A second header record at offset %1.").arg(m_offset));
+        fail(QStringLiteral("A second header record at offset %1.").arg(m_offset),
+             EmfFault::SecondHeader, r.Type, r.Size);
         return false;
     }
     m_offset += r.Size;
+    ++m_index;
     if (r.Type == EMR_EOF)
         m_done = true;
     *record = r;
@@ -465,10 +474,17 @@ void EmfHandleTable::Apply(const EmfRecord& r) {
 }
 
 bool EnumEnhMetaFile(const QByteArray& Data, const EnhMetaFileProc& Proc, QString* Error) {
+    return EnumEnhMetaFile(Data, Proc, Error, nullptr);
+}
+
+bool EnumEnhMetaFile(const QByteArray& Data, const EnhMetaFileProc& Proc, QString* Error,
+                     EmfFault* Fault) {
     EmfRecordReader reader(Data);
     if (!reader.IsValid()) {
         if (Error)
             *Error = reader.ErrorString();
+        if (Fault)
+            *Fault = reader.Fault();
         return false;
     }
     EmfHandleTable table(reader.Header().Handles);
@@ -481,6 +497,8 @@ bool EnumEnhMetaFile(const QByteArray& Data, const EnhMetaFileProc& Proc, QStrin
     if (!reader.ErrorString().isEmpty()) {
         if (Error)
             *Error = reader.ErrorString();
+        if (Fault)
+            *Fault = reader.Fault();
         return false;
     }
     return true;

@@ -199,6 +199,17 @@ struct EmfText {
     std::vector<std::int32_t> Dx; // empty when the record has none
 };
 
+// Where the reading of a picture stopped: the record (counted from 0, the header being 0),
+// its byte offset, type and size as stored. Record is -1 when the header itself is at fault.
+struct EmfFault {
+    enum Kind { None, Header, BadSize, Truncated, NoEnd, SecondHeader };
+    Kind What = None;
+    int Record = -1;
+    std::uint32_t Offset = 0;
+    std::uint32_t Type = 0;
+    std::uint32_t Size = 0;
+};
+
 // Reads the records of an enhanced metafile in order. Malformed pictures end the reading
 // with an error; nothing is read outside the data.
 class EmfRecordReader {
@@ -207,6 +218,7 @@ public:
 
     bool IsValid() const { return m_valid; }
     const QString& ErrorString() const { return m_error; }
+    const EmfFault& Fault() const { return m_fault; }
     const EmfHeader& Header() const { return m_header; }
     // The next record; false at the end (after EMR_EOF) or on an error.
     bool Next(EmfRecord* record);
@@ -217,8 +229,11 @@ public:
     static QString TypeName(std::uint32_t type);
 
 private:
-    void fail(const QString& message);
+    void fail(const QString& message, EmfFault::Kind what = EmfFault::Header,
+              std::uint32_t type = 0, std::uint32_t size = 0);
     const QByteArray m_data;
+    EmfFault m_fault;
+    int m_index = 0;
     EmfHeader m_header;
     std::uint32_t m_offset = 0;
     bool m_valid = false;
@@ -261,5 +276,8 @@ private:
 // picture; the records before the fault are still enumerated.
 using EnhMetaFileProc = std::function<bool(EmfHandleTable& Table, const EmfRecord& Record)>;
 bool EnumEnhMetaFile(const QByteArray& Data, const EnhMetaFileProc& Proc, QString* Error = nullptr);
+// The same, telling where the reading stopped.
+bool EnumEnhMetaFile(const QByteArray& Data, const EnhMetaFileProc& Proc, QString* Error,
+                     EmfFault* Fault);
 
 } // namespace kw
