@@ -98,7 +98,7 @@ inline bool sameName(QStringView a, QStringView b) {
     if (a.size() != b.size())
         return false;
     // Most names differ in their first character.
-    if (a.size() > 0 && a[0] != b[0] && a[0].unicode() < 128 && b[0].unicode() < 128 &&
+    if (!a.isEmpty() && a[0] != b[0] && a[0].unicode() < 128 && b[0].unicode() < 128 &&
         asciiLower(a[0].unicode()) != asciiLower(b[0].unicode()))
         return false;
     for (qsizetype i = 0; i < a.size(); ++i) {
