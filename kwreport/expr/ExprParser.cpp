@@ -3,6 +3,7 @@
 #include "platform/core/DateTimeFormat.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/NumberFormat.h"
+#include "platform/core/ScopeGuards.h"
 
 #include <algorithm>
 #include <charconv>
@@ -713,16 +714,7 @@ bool TExprParser::nextCharIsOpenParen() const {
 }
 
 TExprNode* TExprParser::ParseOr() {
-    struct NestingGuard {
-        int& level;
-        explicit NestingGuard(int& l) : level(l) {
-            if (++level > MaxExprNesting) {
-                --level;
-                raise(SExprTooComplex);
-            }
-        }
-        ~NestingGuard() { --level; }
-    } guard(m_nesting);
+    const NestingGuard nesting(m_nesting, MaxExprNesting, [] { raise(SExprTooComplex); });
     TExprNode* left = ParseAnd();
     while (tokenIsSymbol(QLatin1StringView("OR"))) {
         NextToken();
