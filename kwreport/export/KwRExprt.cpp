@@ -219,9 +219,10 @@ void TKwRExportToText::BeginPage(int PageIndex, int BarIndex) {
     if (PageIndex > 0 && BarIndex == 0 && FirstLine + Lines.size() >= 2 && !Lines.isEmpty())
         Lines.last().append(QChar(12));
     // What the pages before have placed is complete: written page by page, the text of a
-    // long report is never held as a whole.
+    // long report is never held as a whole. The last line stays, for the form feed of a page
+    // that places nothing.
     if (PageIndex > 0 && BarIndex == 0 && m_out)
-        WriteLines(*m_out);
+        WriteLines(*m_out, true);
 }
 
 namespace {
@@ -235,9 +236,11 @@ bool blankLine(const QString& line) {
 
 } // namespace
 
-void TKwRExportToText::WriteLines(OutputFile& Out) {
+void TKwRExportToText::WriteLines(OutputFile& Out, bool KeepLast) {
     QByteArray bytes;
-    for (const QString& line : std::as_const(Lines)) {
+    const qsizetype count = KeepLast ? Lines.size() - 1 : Lines.size();
+    for (qsizetype i = 0; i < count; ++i) {
+        const QString& line = Lines[i];
         QByteArray text = ToAnsi(line) + "\r\n";
         // Blank lines wait: at the end of the file they are not written.
         if (blankLine(line)) {
@@ -253,8 +256,10 @@ void TKwRExportToText::WriteLines(OutputFile& Out) {
         }
     }
     Out.Write(bytes);
-    FirstLine += Lines.size();
-    Lines.clear();
+    if (count <= 0)
+        return;
+    FirstLine += count;
+    Lines.erase(Lines.begin(), Lines.begin() + count);
 }
 
 void TKwRExportToText::ProcessRecord(EmfHandleTable&, const EmfRecord& Record, int) {
@@ -310,7 +315,7 @@ void TKwRExportToText::SaveToFile(const QString& FileName) {
         out = std::make_unique<OutputFile>(FileName, Language);
     m_out.reset();
     try {
-        WriteLines(*out);
+        WriteLines(*out, false);
     } catch (...) {
         Lines.clear();
         FirstLine = 0;

@@ -116,7 +116,7 @@ public:
 
 private:
     // Writes the lines held so far (blank ones wait for a line with text after them).
-    void WriteLines(exportsupport::OutputFile& Out);
+    void WriteLines(exportsupport::OutputFile& Out, bool KeepLast);
     std::unique_ptr<exportsupport::OutputFile> m_out;
     QByteArray m_blankLines;
 };

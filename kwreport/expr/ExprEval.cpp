@@ -200,7 +200,52 @@ private:
         }
     }
 
+    // The function families, each evaluated by its own member below.
     Variant function(const TExprNode* node) const {
+        switch (node->Function) {
+        case ExprFunction::Max:
+        case ExprFunction::Min:
+        case ExprFunction::Sum:
+        case ExprFunction::Avg:
+        case ExprFunction::Count:
+        case ExprFunction::CountAll:
+            return aggregate(node);
+        case ExprFunction::Upper:
+        case ExprFunction::Lower:
+        case ExprFunction::Substring:
+        case ExprFunction::Trim:
+        case ExprFunction::TrimLeft:
+        case ExprFunction::TrimRight:
+        case ExprFunction::Ord:
+        case ExprFunction::Chr:
+            return textFunction(node);
+        case ExprFunction::GetDate:
+        case ExprFunction::StrToDate:
+        case ExprFunction::Date:
+        case ExprFunction::Time:
+        case ExprFunction::Year:
+        case ExprFunction::Month:
+        case ExprFunction::Day:
+        case ExprFunction::Hour:
+        case ExprFunction::Minute:
+        case ExprFunction::Second:
+            return dateFunction(node);
+        case ExprFunction::StrToInt:
+        case ExprFunction::IntToStr:
+        case ExprFunction::StrToFloat:
+        case ExprFunction::FloatToStr:
+            return conversion(node);
+        case ExprFunction::Iif:
+            return argument(node, argument(node, 0).toBoolean() ? 1 : 2);
+        case ExprFunction::None:
+            return Variant::null();
+        default:
+            return mathFunction(node);
+        }
+    }
+
+    // MAX, MIN, SUM, AVG and COUNT of their arguments; COUNTALL of the main data set.
+    Variant aggregate(const TExprNode* node) const {
         const TExprArguments& args = node->Arguments;
         switch (node->Function) {
         case ExprFunction::Max: {
@@ -232,8 +277,13 @@ private:
         }
         case ExprFunction::Count:
             return Variant::fromInteger(args.count());
-        case ExprFunction::CountAll:
+        default: // COUNTALL
             return Variant::fromInteger(currentRecordCount(m_dataSets));
+        }
+    }
+
+    Variant textFunction(const TExprNode* node) const {
+        switch (node->Function) {
         case ExprFunction::Upper:
             return Variant::fromText(changeCase(textArgument(node), true));
         case ExprFunction::Lower:
@@ -246,14 +296,29 @@ private:
                 return Variant::fromText(QString());
             return Variant::fromText(text.mid(start - 1, count));
         }
-        case ExprFunction::Iif:
-            return argument(node, argument(node, 0).toBoolean() ? 1 : 2);
         case ExprFunction::Trim:
             return Variant::fromText(trimmed(argument(node, 0).toTextOrEmpty(), true, true));
         case ExprFunction::TrimLeft:
             return Variant::fromText(trimmed(argument(node, 0).toTextOrEmpty(), true, false));
         case ExprFunction::TrimRight:
             return Variant::fromText(trimmed(argument(node, 0).toTextOrEmpty(), false, true));
+        case ExprFunction::Ord: {
+            const QString text = textArgument(node);
+            if (text.isEmpty())
+                throw EListError(QStringLiteral("List index out of bounds (0)"));
+            return Variant::fromInteger(text.at(0).unicode());
+        }
+        case ExprFunction::Chr: {
+            const std::int32_t code = argument(node, 0).toIntegerOrZero() % 256;
+            return Variant::fromText(QString(QChar(char16_t(std::uint8_t(code)))));
+        }
+        default:
+            return Variant::null();
+        }
+    }
+
+    Variant dateFunction(const TExprNode* node) const {
+        switch (node->Function) {
         case ExprFunction::GetDate:
             return Variant::fromDate(Now());
         case ExprFunction::StrToDate:
@@ -286,6 +351,13 @@ private:
                 return Variant::fromInteger(parts.second);
             }
         }
+        default:
+            return Variant::null();
+        }
+    }
+
+    Variant mathFunction(const TExprNode* node) const {
+        switch (node->Function) {
         case ExprFunction::Sin:
             return real(std::sin(numberArgument(node)));
         case ExprFunction::Cos:
@@ -359,16 +431,13 @@ private:
                 std::int64_t(QRandomGenerator::global()->bounded(quint64(magnitude)));
             return Variant::fromInteger(std::int32_t(range > 0 ? r : -r));
         }
-        case ExprFunction::Ord: {
-            const QString text = textArgument(node);
-            if (text.isEmpty())
-                throw EListError(QStringLiteral("List index out of bounds (0)"));
-            return Variant::fromInteger(text.at(0).unicode());
+        default:
+            return Variant::null();
         }
-        case ExprFunction::Chr: {
-            const std::int32_t code = argument(node, 0).toIntegerOrZero() % 256;
-            return Variant::fromText(QString(QChar(char16_t(std::uint8_t(code)))));
-        }
+    }
+
+    Variant conversion(const TExprNode* node) const {
+        switch (node->Function) {
         case ExprFunction::StrToInt:
             return Variant::fromInteger(StrToInt(textArgument(node)));
         case ExprFunction::IntToStr:
@@ -384,10 +453,9 @@ private:
             }
             return Variant::fromText(formatGeneral(value));
         }
-        case ExprFunction::None:
-            break;
+        default:
+            return Variant::null();
         }
-        return Variant::null();
     }
 
     const TDataSetList& m_dataSets;

@@ -4,6 +4,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/FormatSettings.h"
 #include "platform/core/NumberFormat.h"
+#include "platform/core/ScopeGuards.h"
 #include "platform/core/Strings.h"
 #include "platform/core/Variant.h"
 
@@ -411,16 +412,10 @@ void ParsePageList(const QString& text, TStrings& list) {
     }
     endNumber();
 
-    list.BeginUpdate();
-    try {
-        list.Clear();
-        for (const qint64 page : pages)
-            list.Add(QString::number(page));
-    } catch (...) {
-        list.EndUpdate();
-        throw;
-    }
-    list.EndUpdate();
+    const UpdateGuard update(list);
+    list.Clear();
+    for (const qint64 page : pages)
+        list.Add(QString::number(page));
 }
 
 QString DataSetPart(const QString& name) {

@@ -16,6 +16,11 @@
 
 class QLabel;
 class QCursor;
+class QContextMenuEvent;
+class QMouseEvent;
+class QWheelEvent;
+class QPainter;
+class QColor;
 
 namespace kw {
 
@@ -26,10 +31,11 @@ class TKwRPageSurface;
 struct TKwRFindHit {
     int PageIndex = 0; // 0-based, within its bar
     int BarIndex = 0;  // 0-based
-    QString Text;      // the whole text record holding the match
+    QString Text;      // the whole text holding the match: its line or its paragraph
     int Start = 0;     // the match within Text
     int Length = 0;
-    QRectF Rect; // the match on the page, in page units
+    QRectF Rect;               // the match on the page, in page units (its first line)
+    std::vector<QRectF> Rects; // every part of the match, one per line it spans
 
     friend bool operator==(const TKwRFindHit&, const TKwRFindHit&) = default;
 };
@@ -38,9 +44,11 @@ struct TKwRFindOptions {
     bool WholeWords = false;
 };
 
-// Every occurrence of Text (without regard to case) in the text records of the component's
-// page pictures: page by page, and for each page bar by bar (the order sheets are printed),
-// and within a page from the top down, then from left to right.
+// Every occurrence of Text (without regard to case) in the texts of the component's page
+// pictures: page by page, and for each page bar by bar (the order sheets are printed), and
+// within a page from the top down, then from left to right. Text records on one baseline
+// that touch read as one text, the lines of a wrapped paragraph read with a blank between
+// them, and a match that the page's clipping hides is not counted.
 std::vector<TKwRFindHit> FindTextInPages(const TKwPrintBaseComponent& Report, const QString& Text,
                                          TKwRFindOptions Options = {});
 
@@ -64,13 +72,14 @@ public:
 
     // The tile at (Column, Row) of a page drawn DeviceSize device pixels large, rendered on
     // a miss.
-    QImage Tile(const TPageInfo& Page, QSize DeviceSize, int Column, int Row);
+    QImage Tile(const TPageInfo& Page, QSize DeviceSize, int Column, int Row, bool Grid = false);
 
 private:
     struct Key {
         const char* Picture; // the picture's bytes, kept alive by the entry
         QSize Device;        // the whole page in device pixels
         int Column, Row;
+        bool Grid; // drawn with the one-inch grid under the page's contents
         friend bool operator==(const Key&, const Key&) = default;
     };
     struct Entry {
@@ -84,8 +93,18 @@ private:
 };
 
 // Renders the part Source of a page picture drawn DeviceSize pixels large onto a white
-// image of Source's size.
-QImage RenderPagePart(const TPageInfo& Page, QSize DeviceSize, const QRect& Source);
+// image of Source's size; with Grid, the one-inch grid lies under the page's contents.
+QImage RenderPagePart(const TPageInfo& Page, QSize DeviceSize, const QRect& Source,
+                      bool Grid = false);
+
+// The one-inch grid of a page drawn Size large, and its colour: light, so that it reads as
+// ruled paper under the text rather than as strokes through it.
+void DrawPageGrid(QPainter& Painter, const TPageInfo& Page, QSizeF Size);
+QColor PreviewGridColor();
+
+// The text of a page in reading order: one line of text per line of the page, the parts of
+// a line that touch joined.
+QString PageText(const TPageInfo& Page);
 
 // The scrolling control that shows one prepared page of a print component at a zoom, with
 // optional margins and a one-inch grid, and zooms by click.
@@ -132,6 +151,23 @@ public:
     TZoomByClick ZoomByClick() const { return m_zoomByClick; }
     void SetZoomByClick(TZoomByClick Value);
 
+    // Zoom so that the point of the page under ViewportPoint (in pixels of the view) stays
+    // where it is.
+    void ZoomAbout(int Value, QPoint ViewportPoint);
+
+    // The many-pages view: every page of the bar on display side by side in rows, at the
+    // zoom, scrolling on from one page to the next. A click on a page makes it the page on
+    // display, a double click goes back to it alone.
+    bool ManyPages() const { return m_manyPages; }
+    void SetManyPages(bool Value);
+    // The widget the many-pages view draws on, and where a page lies on it.
+    QWidget* Sheet() const;
+    QRect SheetPageRect(int PageIndex) const { return sheetPageRect(PageIndex); }
+
+    // Page Down (Forward) or Page Up: a screen further within the page while the page goes
+    // on beyond the view, else the next (previous) page. False when nothing moved.
+    bool ScrollPage(bool Forward);
+
     // The zooms that fit the page's width or height into the client area less 20 pixels.
     int GetWidthZoom() const;
     int GetPageZoom() const;
@@ -171,16 +207,32 @@ Q_SIGNALS:
     void PageMouseDown(Qt::MouseButton Button, QPoint Position);
     void PageMouseUp(Qt::MouseButton Button, QPoint Position);
     void PageMouseMove(QPoint Position);
+    // The menu of the page is asked for (right click without zoom by click, or the menu
+    // key), at Global.
+    void PageContextMenu(QPoint Global);
+    void ManyPagesChanged();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     friend class TKwRPageSurface;
     const TPageInfo* currentPage() const;
+    QSize zoomedSize(const TPageInfo& page) const;
+    int sheetColumns() const;
+    QRect sheetPageRect(int PageIndex) const;
+    int sheetPageAt(QPoint Position) const;
     void layoutPage();
+    void repaintPages();
     void resetScroll();
-    void pageMouseDown(Qt::MouseButton button, QPoint position);
+    void pageMouseDown(QWidget* source, QMouseEvent* event);
+    void pageMouseMove(QWidget* source, QMouseEvent* event);
+    void pageMouseUp(QWidget* source, QMouseEvent* event);
+    void pageContextMenu(QWidget* source, QContextMenuEvent* event);
+    void sheetDoubleClick(QPoint Position);
+    void zoomByClick(Qt::MouseButton button, QPoint position);
     void fire(const TNotifyEvent& event, void (TKwRPreview::*signal)());
 
     QPointer<TKwPrintBaseComponent> m_report;
@@ -196,6 +248,11 @@ private:
     QLabel* m_shadowRight = nullptr;
     QLabel* m_shadowBottom = nullptr;
     TKwRPageSurface* m_surface = nullptr;
+    TKwRPageSurface* m_sheet = nullptr; // the many-pages view
+    bool m_manyPages = false;
+    int m_wheelZoom = 0; // wheel turns towards the next zoom step
+    bool m_dragging = false;
+    QPoint m_dragFrom, m_dragScroll;
 
     std::vector<TKwRFindHit> m_hits;
     int m_currentHit = -1;

@@ -1,22 +1,33 @@
 #include "preview/Preview.h"
 
+#include "platform/classes/Registry.h"
 #include "platform/core/Exceptions.h"
+#include "platform/graphics/Color.h"
 #include "platform/printers/Printers.h"
 #include "preview/PreviewIcons.h"
 #include "print/KwRPESet.h"
+#include "print/PageImage.h"
+#include "print/PgxFile.h"
 #include "print/PreviewHook.h"
 #include "print/PrintKw.h"
 #include "widgets/KwNumEd.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
@@ -24,6 +35,7 @@
 #include <QSlider>
 #include <QStyle>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -43,6 +55,20 @@ enum FindIdent {
     idFindCount = 1845,    // "%d of %d"
     idNoMatches = 1846,    // "No matches"
     idFindClose = 1847,    // "Close the find bar"
+};
+
+// Texts of the page menu, the thumbnails, full screen, help and zoom by click.
+enum ViewIdent {
+    idCopyPageText = 5050,    // "Copy page text"
+    idCopyPagePicture = 5051, // "Copy page as picture"
+    idZoomMenu = 5052,        // "Zoom"
+    idExportMenu = 5053,      // "Export..."
+    idThumbnails = 5054,      // "Page thumbnails"
+    idThumbnailsHint = 5055,  // "Show/hide the page thumbnails"
+    idFullScreen = 5056,      // "Full screen"
+    idHelpMissing = 5057,     // "The help page %s cannot be found."
+    idZoomInByClick = 5062,   // "Zoom in with each click on the page"
+    idZoomOutByClick = 5063,  // "Zoom out with each click on the page"
 };
 
 struct ScaleItem {
@@ -86,6 +112,11 @@ TfrmKwPreview::OpenFileRunner& openFileRunner() {
     return runner;
 }
 
+TfrmKwPreview::HelpOpener& helpOpener() {
+    static TfrmKwPreview::HelpOpener opener;
+    return opener;
+}
+
 QFrame* separator(QWidget* parent) {
     auto* line = new QFrame(parent);
     line->setFrameShape(QFrame::VLine);
@@ -122,6 +153,56 @@ void showError(QWidget* parent, const QString& message) {
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------
+// Thumbnails
+
+TKwRThumbnailModel::TKwRThumbnailModel(TKwRPreview* Preview, QObject* parent)
+    : QAbstractListModel(parent), m_preview(Preview) {}
+
+void TKwRThumbnailModel::Reset() {
+    beginResetModel();
+    m_pictures.clear();
+    endResetModel();
+}
+
+int TKwRThumbnailModel::rowCount(const QModelIndex& parent) const {
+    const TKwPrintBaseComponent* report = m_preview->Report();
+    return parent.isValid() || !report ? 0 : report->GetPageCount();
+}
+
+QVariant TKwRThumbnailModel::data(const QModelIndex& index, int role) const {
+    const TKwPrintBaseComponent* report = m_preview->Report();
+    if (!index.isValid() || !report || index.row() >= rowCount())
+        return QVariant();
+    if (role == Qt::DisplayRole)
+        return QString::number(index.row() + 1);
+    if (role == Qt::TextAlignmentRole)
+        return int(Qt::AlignHCenter | Qt::AlignTop);
+    if (role != Qt::DecorationRole)
+        return QVariant();
+    if (const auto it = m_pictures.constFind(index.row()); it != m_pictures.constEnd())
+        return *it;
+    const int bar = m_preview->BarNumber() - 1;
+    const TPageInfo* page = report->FindPage(index.row(), bar);
+    QPixmap picture;
+    if (page && page->PageIndex == index.row() && page->BarIndex == bar && page->PageWidth() > 0 &&
+        page->PageHeight() > 0) {
+        // The page fitted into the thumbnail's box, with its frame.
+        const QSize size = QSizeF(page->PageWidth(), page->PageHeight())
+                               .scaled(QSizeF(ThumbnailSize), Qt::KeepAspectRatio)
+                               .toSize()
+                               .expandedTo(QSize(8, 8));
+        QImage image = RenderPagePart(*page, size, QRect(QPoint(0, 0), size));
+        QPainter painter(&image);
+        painter.setPen(QColor(96, 96, 96));
+        painter.drawRect(image.rect().adjusted(0, 0, -1, -1));
+        painter.end();
+        picture = QPixmap::fromImage(image);
+    }
+    m_pictures.insert(index.row(), picture);
+    return picture;
+}
 
 // ---------------------------------------------------------------------------------------
 // The lens
@@ -256,7 +337,13 @@ TfrmKwPreview::TfrmKwPreview(QWidget* parent) : QDialog(parent) {
     layout->addWidget(pnlFind);
     QFrame* findRule = rule();
     layout->addWidget(findRule);
-    layout->addWidget(KwRPreview, 1);
+    auto* middle = new QHBoxLayout;
+    middle->setContentsMargins(0, 0, 0, 0);
+    middle->setSpacing(0);
+    buildThumbnails();
+    middle->addWidget(lvThumbnails);
+    middle->addWidget(KwRPreview, 1);
+    layout->addLayout(middle, 1);
     layout->addWidget(rule());
     layout->addWidget(pnlStatus);
     // The find bar's rule comes and goes with the bar.
@@ -266,7 +353,18 @@ TfrmKwPreview::TfrmKwPreview(QWidget* parent) : QDialog(parent) {
 
     connect(KwRPreview, &TKwRPreview::ZoomChanged, this, [this] { zoomChanged(); });
     connect(KwRPreview, &TKwRPreview::PageNumberChanged, this, [this] { pageChanged(); });
-    connect(KwRPreview, &TKwRPreview::BarNumberChanged, this, [this] { barChanged(); });
+    connect(KwRPreview, &TKwRPreview::BarNumberChanged, this, [this] {
+        barChanged();
+        m_thumbnails->Reset(); // the pages of another bar
+        selectThumbnail();
+    });
+    connect(KwRPreview, &TKwRPreview::PageNumberChanged, this, [this] { selectThumbnail(); });
+    connect(KwRPreview, &TKwRPreview::ManyPagesChanged, this, [this] {
+        btnManyPages->setChecked(KwRPreview->ManyPages());
+        zoomChanged();
+    });
+    connect(KwRPreview, &TKwRPreview::PageContextMenu, this,
+            [this](QPoint global) { PageMenu()->popup(global); });
     connect(KwRPreview, &TKwRPreview::PageMouseMove, this, [this](QPoint position) {
         if (m_lens && m_lens->isVisible() && !m_lens->frameGeometry().contains(QCursor::pos()))
             m_lens->ShowAround(position);
@@ -290,6 +388,9 @@ TfrmKwPreview::~TfrmKwPreview() {
 void TfrmKwPreview::buildToolBar() {
     pnlToolBar = new QWidget(this);
     pnlToolBar->setObjectName(QStringLiteral("pnlToolBar"));
+    // A window narrower than every button leaves the last ones out of view rather than
+    // refusing to become that narrow.
+    pnlToolBar->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     auto* bar = new QHBoxLayout(pnlToolBar);
     bar->setContentsMargins(4, 2, 4, 2);
     bar->setSpacing(1);
@@ -301,25 +402,27 @@ void TfrmKwPreview::buildToolBar() {
         b->setIconSize(QSize(20, 20));
         b->setFixedSize(28, 28);
         b->setCheckable(checkable);
-        b->setFocusPolicy(Qt::NoFocus);
+        // Reached with Tab and pressed with Space, but a mouse click leaves the focus on
+        // the page, where the keys of the window act.
+        b->setFocusPolicy(Qt::TabFocus);
         bar->addWidget(b);
         return b;
     };
+    auto gap = [&] {
+        bar->addSpacing(3);
+        bar->addWidget(separator(pnlToolBar));
+        bar->addSpacing(3);
+    };
     btnPrinterSetup = button("btnPrinterSetup", "printer-setup");
     btnPrint = button("btnPrint", "print");
-    bar->addSpacing(3);
-    bar->addWidget(separator(pnlToolBar));
-    bar->addSpacing(3);
+    gap();
     btnOpenFromFile = button("btnOpenFromFile", "open");
     btnSaveToFile = button("btnSaveToFile", "save");
-    bar->addSpacing(3);
-    bar->addWidget(separator(pnlToolBar));
-    bar->addSpacing(3);
+    gap();
     btnOnePage = button("btnOnePage", "one-page", true);
     btnZoomTo100 = button("btnZoomTo100", "zoom-100", true);
     btnZoomToWidth = button("btnZoomToWidth", "zoom-width", true);
     btnManyPages = button("btnManyPages", "many-pages", true);
-    btnManyPages->setEnabled(false);
     bar->addSpacing(4);
     cbScale = new QComboBox(pnlToolBar);
     cbScale->setObjectName(QStringLiteral("cbScale"));
@@ -329,54 +432,70 @@ void TfrmKwPreview::buildToolBar() {
     cbScale->addItem(QString());
     cbScale->addItem(QString());
     cbScale->addItem(QString());
-    cbScale->setFocusPolicy(Qt::NoFocus);
+    cbScale->setFocusPolicy(Qt::TabFocus);
     bar->addWidget(cbScale);
     bar->addSpacing(4);
-    btnZoomIn = button("btnZoomIn", "zoom-in", true);
-    btnZoomOut = button("btnZoomOut", "zoom-out", true);
+    // The zoom buttons zoom at once; their menus switch zoom by click on and off.
+    btnZoomIn = button("btnZoomIn", "zoom-in");
+    btnZoomOut = button("btnZoomOut", "zoom-out");
+    actZoomInByClick = new QAction(this);
+    actZoomOutByClick = new QAction(this);
+    for (auto [b, action] :
+         {std::pair{btnZoomIn, actZoomInByClick}, {btnZoomOut, actZoomOutByClick}}) {
+        action->setCheckable(true);
+        auto* menu = new QMenu(b);
+        menu->addAction(actZoomInByClick);
+        menu->addAction(actZoomOutByClick);
+        b->setMenu(menu);
+        b->setPopupMode(QToolButton::MenuButtonPopup);
+        b->setFixedSize(40, 28);
+    }
     btnLens = button("btnLens", "lens", true);
-    bar->addSpacing(3);
-    bar->addWidget(separator(pnlToolBar));
-    bar->addSpacing(3);
+    gap();
     btnRuler = button("btnRuler", "margins", true);
     btnGrid = button("btnGrid", "grid", true);
     btnFind = button("btnFind", "find", true);
-    bar->addSpacing(3);
-    bar->addWidget(separator(pnlToolBar));
-    bar->addSpacing(3);
+    btnThumbnails = button("btnThumbnails", "thumbnails", true);
+    btnFullScreen = button("btnFullScreen", "full-screen", true);
+    gap();
     btnAbout = button("btnAbout", "about");
     btnAbout->setFixedSize(30, 28);
     btnClose = button("btnClose", "close");
     btnHelp = button("btnHelp", "help");
-    btnHelp->setEnabled(false);
     bar->addStretch(1);
     btnZoomTo100->setChecked(true);
 
-    const std::vector<QToolButton*> zoomGroup{btnOnePage, btnZoomTo100, btnZoomToWidth,
-                                              btnManyPages};
-    const std::vector<QToolButton*> clickGroup{btnZoomIn, btnZoomOut};
     connect(btnPrinterSetup, &QToolButton::clicked, this, [this] { printerSetup(); });
     connect(btnPrint, &QToolButton::clicked, this, [this] { print(); });
     connect(btnOpenFromFile, &QToolButton::clicked, this, [this] { openFromFile(); });
     connect(btnSaveToFile, &QToolButton::clicked, this, [this] { saveToFile(); });
+    // The zoom buttons of one page leave the view of many pages.
     connect(btnOnePage, &QToolButton::clicked, this, [this] {
-        KwRPreview->SetZoom(KwRPreview->GetPageZoom());
-        zoomChanged();
+        SetManyPages(false);
+        ChooseScale(itemPage);
     });
     connect(btnZoomTo100, &QToolButton::clicked, this, [this] {
-        KwRPreview->SetZoom(100);
-        zoomChanged();
+        SetManyPages(false);
+        ChooseScale(4);
     });
     connect(btnZoomToWidth, &QToolButton::clicked, this, [this] {
-        KwRPreview->SetZoom(KwRPreview->GetWidthZoom());
-        zoomChanged();
+        SetManyPages(false);
+        ChooseScale(itemWidth);
     });
+    connect(btnManyPages, &QToolButton::clicked, this, [this](bool down) { SetManyPages(down); });
     connect(cbScale, &QComboBox::activated, this, [this](int index) { ChooseScale(index); });
-    for (QToolButton* b : clickGroup)
-        connect(b, &QToolButton::clicked, this, [this, b, clickGroup] {
-            groupClicked(b, clickGroup);
-            zoomByClickButtons();
-        });
+    connect(btnZoomIn, &QToolButton::clicked, this, [this] { ZoomIn(); });
+    connect(btnZoomOut, &QToolButton::clicked, this, [this] { ZoomOut(); });
+    connect(actZoomInByClick, &QAction::triggered, this, [this](bool on) {
+        if (on)
+            actZoomOutByClick->setChecked(false);
+        zoomByClickButtons();
+    });
+    connect(actZoomOutByClick, &QAction::triggered, this, [this](bool on) {
+        if (on)
+            actZoomInByClick->setChecked(false);
+        zoomByClickButtons();
+    });
     connect(btnLens, &QToolButton::clicked, this, [this] { ToggleLens(); });
     connect(btnRuler, &QToolButton::toggled, this,
             [this](bool down) { KwRPreview->SetShowMargins(down); });
@@ -388,8 +507,12 @@ void TfrmKwPreview::buildToolBar() {
         else
             HideFindBar();
     });
+    connect(btnThumbnails, &QToolButton::clicked, this,
+            [this](bool down) { SetThumbnailsVisible(down); });
+    connect(btnFullScreen, &QToolButton::clicked, this, [this] { ToggleFullScreen(); });
     connect(btnAbout, &QToolButton::clicked, this, [this] { about(); });
     connect(btnClose, &QToolButton::clicked, this, [this] { close(); });
+    connect(btnHelp, &QToolButton::clicked, this, [this] { ShowHelp(); });
 }
 
 void TfrmKwPreview::buildFindBar() {
@@ -536,6 +659,7 @@ TKwRLangID TfrmKwPreview::Language() const {
 void TfrmKwPreview::SetReport(TKwPrintBaseComponent* Value) {
     m_report = Value;
     KwRPreview->SetReport(Value);
+    m_thumbnails->Reset();
     m_searchDone = false;
     if (m_activated)
         FormActivate();
@@ -544,50 +668,58 @@ void TfrmKwPreview::SetReport(TKwPrintBaseComponent* Value) {
 void TfrmKwPreview::ApplyTexts() {
     const TKwRLangID language = Language();
     auto text = [language](int ident) { return LoadLangString(language, ident); };
+    // The document's title follows the caption only when the document has one.
     QString caption = text(1800);
-    if (m_report)
+    if (m_report && !m_report->KwProperty()->Title().trimmed().isEmpty())
         caption += QStringLiteral(" / ") + m_report->KwProperty()->Title();
     setWindowTitle(caption);
-    btnPrinterSetup->setToolTip(text(1819));
-    btnPrint->setToolTip(text(1801));
-    btnOpenFromFile->setToolTip(text(1853));
-    btnSaveToFile->setToolTip(text(1802));
-    btnManyPages->setToolTip(text(1804));
-    cbScale->setToolTip(text(1806));
     cbScale->setItemText(itemWidth, text(1807));
     cbScale->setItemText(itemPage, text(1808));
     cbScale->setItemText(itemCustom, text(1809));
-    btnOnePage->setToolTip(cbScale->itemText(itemPage));
-    btnZoomTo100->setToolTip(cbScale->itemText(4));
-    btnZoomToWidth->setToolTip(cbScale->itemText(itemWidth));
-    btnZoomIn->setToolTip(text(1810));
-    btnZoomOut->setToolTip(text(1811));
-    btnLens->setToolTip(text(1812));
-    btnRuler->setToolTip(text(1813));
-    btnGrid->setToolTip(text(1814));
-    btnAbout->setToolTip(text(1815));
-    btnClose->setToolTip(text(1816));
-    btnHelp->setToolTip(text(1817));
-    btnFirstPage->setToolTip(text(1820));
-    btnPrevPage->setToolTip(text(1821));
-    btnNextPage->setToolTip(text(1822));
-    btnLastPage->setToolTip(text(1823));
-    btnFirstBar->setToolTip(text(1824));
-    btnPrevBar->setToolTip(text(1825));
-    btnNextBar->setToolTip(text(1826));
-    btnLastBar->setToolTip(text(1827));
+    // Every hint names the keys of its command.
+    setHint(btnPrinterSetup, 1819, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
+    setHint(btnPrint, 1801, QKeySequence(Qt::CTRL | Qt::Key_P));
+    setHint(btnOpenFromFile, 1853, QKeySequence(Qt::CTRL | Qt::Key_O));
+    setHint(btnSaveToFile, 1802, QKeySequence(Qt::CTRL | Qt::Key_S));
+    setHint(btnManyPages, 1804, QKeySequence(Qt::CTRL | Qt::Key_3));
+    cbScale->setToolTip(text(1806));
+    setHint(btnOnePage, 1808, QKeySequence(Qt::CTRL | Qt::Key_1));
+    btnZoomTo100->setToolTip(cbScale->itemText(4) + QStringLiteral(" (") +
+                             QKeySequence(Qt::CTRL | Qt::Key_0).toString(QKeySequence::NativeText) +
+                             QLatin1Char(')'));
+    setHint(btnZoomToWidth, 1807, QKeySequence(Qt::CTRL | Qt::Key_2));
+    setHint(btnZoomIn, 1810, QKeySequence(Qt::CTRL | Qt::Key_Plus));
+    setHint(btnZoomOut, 1811, QKeySequence(Qt::CTRL | Qt::Key_Minus));
+    actZoomInByClick->setText(text(idZoomInByClick));
+    actZoomOutByClick->setText(text(idZoomOutByClick));
+    setHint(btnLens, 1812, QKeySequence(Qt::CTRL | Qt::Key_L));
+    setHint(btnRuler, 1813, QKeySequence(Qt::CTRL | Qt::Key_M));
+    setHint(btnGrid, 1814, QKeySequence(Qt::CTRL | Qt::Key_G));
+    setHint(btnThumbnails, idThumbnailsHint, QKeySequence(Qt::CTRL | Qt::Key_T));
+    setHint(btnFullScreen, idFullScreen, QKeySequence(Qt::Key_F11));
+    setHint(btnAbout, 1815, QKeySequence(Qt::CTRL | Qt::Key_A));
+    setHint(btnClose, 1816, QKeySequence(Qt::Key_Escape));
+    setHint(btnHelp, 1817, QKeySequence(Qt::Key_F1));
+    setHint(btnFirstPage, 1820, QKeySequence(Qt::Key_Home));
+    setHint(btnPrevPage, 1821, QKeySequence(Qt::CTRL | Qt::Key_PageUp));
+    setHint(btnNextPage, 1822, QKeySequence(Qt::CTRL | Qt::Key_PageDown));
+    setHint(btnLastPage, 1823, QKeySequence(Qt::Key_End));
+    setHint(btnFirstBar, 1824, QKeySequence(Qt::CTRL | Qt::Key_Left));
+    setHint(btnPrevBar, 1825, QKeySequence(Qt::Key_Left));
+    setHint(btnNextBar, 1826, QKeySequence(Qt::Key_Right));
+    setHint(btnLastBar, 1827, QKeySequence(Qt::CTRL | Qt::Key_Right));
     lblPages->setText(text(1828));
     lblBars->setText(text(1829));
     if (m_report) {
         lblNumPages->setText(text(1830) + QString::number(m_report->GetPageCount()));
         lblNumBars->setText(text(1830) + QString::number(m_report->GetBarCount()));
     }
-    btnFind->setToolTip(text(idFindText) + QStringLiteral(" (Ctrl+F)"));
+    setHint(btnFind, idFindText, QKeySequence(Qt::CTRL | Qt::Key_F));
     lblFind->setText(text(idFindLabel));
-    btnFindNext->setToolTip(text(idFindNext) + QStringLiteral(" (F3)"));
-    btnFindPrevious->setToolTip(text(idFindPrevious) + QStringLiteral(" (Shift+F3)"));
+    setHint(btnFindNext, idFindNext, QKeySequence(Qt::Key_F3));
+    setHint(btnFindPrevious, idFindPrevious, QKeySequence(Qt::SHIFT | Qt::Key_F3));
     cbWholeWords->setText(text(idWholeWords));
-    btnFindClose->setToolTip(text(idFindClose));
+    setHint(btnFindClose, idFindClose, QKeySequence(Qt::Key_Escape));
     edFind->setPlaceholderText(text(idFindText));
     if (m_lens) {
         m_lens->setWindowTitle(text(1818));
@@ -600,13 +732,20 @@ void TfrmKwPreview::ApplyTexts() {
     cbScale->setFixedWidth(std::max(140, widest + 44));
 }
 
+void TfrmKwPreview::setHint(QToolButton* button, int ident, const QKeySequence& keys) {
+    button->setToolTip(LoadLangString(Language(), ident) + QStringLiteral(" (") +
+                       keys.toString(QKeySequence::NativeText) + QLatin1Char(')'));
+}
+
 void TfrmKwPreview::FormActivate() {
+    if (!m_activated && !m_settingsLoaded)
+        LoadSettings();
     m_activated = true;
     lblStatusCaption->clear();
     ApplyTexts();
     if (layout())
         layout()->activate();
-    KwRPreview->SetZoom(KwRPreview->GetWidthZoom());
+    applyScaleChoice();
     KwRPreview->SetPageNumber(1);
     KwRPreview->SetBarNumber(1);
     const bool bars = m_report && m_report->GetBarCount() >= 2;
@@ -621,6 +760,7 @@ void TfrmKwPreview::FormActivate() {
 }
 
 void TfrmKwPreview::showEvent(QShowEvent* event) {
+    m_shown = true;
     QDialog::showEvent(event);
     if (!m_activated)
         FormActivate();
@@ -634,16 +774,29 @@ void TfrmKwPreview::changeEvent(QEvent* event) {
     }
 }
 
-void TfrmKwPreview::ChooseScale(int index) {
-    int zoom = m_rememberedZoom;
+// The zoom the window starts with: the page width, unless the last window was left at
+// another zoom.
+void TfrmKwPreview::applyScaleChoice() {
+    // Not a choice of the user: the zoom "custom" stands for stays as it is.
+    KwRPreview->SetZoom(zoomOfItem(m_scaleChoice));
+    zoomChanged();
+}
+
+int TfrmKwPreview::zoomOfItem(int index) const {
     if (index >= 0 && index < int(presetZooms.size()))
-        zoom = presetZooms[std::size_t(index)];
-    else if (index == itemWidth)
-        zoom = KwRPreview->GetWidthZoom();
-    else if (index == itemPage)
-        zoom = KwRPreview->GetPageZoom();
+        return presetZooms[std::size_t(index)];
+    if (index == itemWidth)
+        return KwRPreview->GetWidthZoom();
+    if (index == itemPage)
+        return KwRPreview->GetPageZoom();
+    return m_rememberedZoom;
+}
+
+void TfrmKwPreview::ChooseScale(int index) {
+    const int zoom = zoomOfItem(index);
     if (index >= 0 && index < itemCustom)
         m_rememberedZoom = zoom;
+    m_userChoice = index;
     KwRPreview->SetZoom(zoom);
     zoomChanged();
 }
@@ -668,6 +821,13 @@ void TfrmKwPreview::zoomChanged() {
         btnOnePage->setChecked(true);
     } else {
         cbScale->setCurrentIndex(itemCustom);
+    }
+    if (KwRPreview->ManyPages()) {
+        // One button of the group is down: the view of many pages.
+        btnZoomTo100->setChecked(false);
+        btnZoomToWidth->setChecked(false);
+        btnOnePage->setChecked(false);
+        btnManyPages->setChecked(true);
     }
     if (m_lens && m_lens->isVisible())
         m_lens->Refresh();
@@ -707,9 +867,9 @@ void TfrmKwPreview::groupClicked(QToolButton* button, const std::vector<QToolBut
 }
 
 void TfrmKwPreview::zoomByClickButtons() {
-    if (btnZoomIn->isChecked() && !btnZoomOut->isChecked())
+    if (actZoomInByClick->isChecked() && !actZoomOutByClick->isChecked())
         KwRPreview->SetZoomByClick(zcInc);
-    else if (btnZoomOut->isChecked() && !btnZoomIn->isChecked())
+    else if (actZoomOutByClick->isChecked() && !actZoomInByClick->isChecked())
         KwRPreview->SetZoomByClick(zcDec);
     else
         KwRPreview->SetZoomByClick(zcNone);
@@ -775,6 +935,27 @@ bool TfrmKwPreview::eventFilter(QObject* watched, QEvent* event) {
 bool TfrmKwPreview::handleKey(int key, Qt::KeyboardModifiers modifiers) {
     modifiers &= ~Qt::KeypadModifier;
     const bool inEdit = qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr;
+    // Ctrl and "+" comes with Shift on most keyboards.
+    if ((modifiers & Qt::ControlModifier) &&
+        (key == Qt::Key_Plus || key == Qt::Key_Equal || key == Qt::Key_Minus)) {
+        if (key == Qt::Key_Minus)
+            ZoomOut();
+        else
+            ZoomIn();
+        return true;
+    }
+    if (modifiers == (Qt::ControlModifier | Qt::ShiftModifier)) {
+        switch (key) {
+        case Qt::Key_P:
+            printerSetup();
+            return true;
+        case Qt::Key_C:
+            CopyPagePicture();
+            return true;
+        default:
+            return false;
+        }
+    }
     if (modifiers == Qt::ControlModifier) {
         switch (key) {
         case Qt::Key_P:
@@ -791,8 +972,49 @@ bool TfrmKwPreview::handleKey(int key, Qt::KeyboardModifiers modifiers) {
                 return false; // select all in the edit
             about();
             return true;
+        case Qt::Key_C:
+            if (inEdit)
+                return false;
+            CopyPageText();
+            return true;
         case Qt::Key_F:
             ShowFindBar();
+            return true;
+        case Qt::Key_0:
+            ChooseScale(4);
+            return true;
+        case Qt::Key_1:
+            ChooseScale(itemPage);
+            return true;
+        case Qt::Key_2:
+            ChooseScale(itemWidth);
+            return true;
+        case Qt::Key_3:
+            SetManyPages(!KwRPreview->ManyPages());
+            return true;
+        case Qt::Key_L:
+            ToggleLens();
+            return true;
+        case Qt::Key_M:
+            btnRuler->toggle();
+            return true;
+        case Qt::Key_G:
+            btnGrid->toggle();
+            return true;
+        case Qt::Key_T:
+            SetThumbnailsVisible(!ThumbnailsVisible());
+            return true;
+        case Qt::Key_PageUp:
+            pageButton(2);
+            return true;
+        case Qt::Key_PageDown:
+            pageButton(3);
+            return true;
+        case Qt::Key_Left:
+            barButton(1);
+            return true;
+        case Qt::Key_Right:
+            barButton(4);
             return true;
         default:
             return false;
@@ -815,8 +1037,16 @@ bool TfrmKwPreview::handleKey(int key, Qt::KeyboardModifiers modifiers) {
     case Qt::Key_Escape:
         if (pnlFind->isVisible() && QApplication::focusWidget() == edFind)
             HideFindBar();
+        else if (windowState() & Qt::WindowFullScreen)
+            ToggleFullScreen();
         else
             close();
+        return true;
+    case Qt::Key_F11:
+        ToggleFullScreen();
+        return true;
+    case Qt::Key_F1:
+        ShowHelp();
         return true;
     case Qt::Key_Home:
     case Qt::Key_End:
@@ -828,19 +1058,17 @@ bool TfrmKwPreview::handleKey(int key, Qt::KeyboardModifiers modifiers) {
         break;
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
-        break;
+        if (inEdit)
+            return false;
+        // A screen further within a page that goes on beyond the view, else a page.
+        KwRPreview->ScrollPage(key == Qt::Key_PageDown);
+        return true;
     default:
         return false;
     }
     switch (key) {
     case Qt::Key_Home:
         pageButton(1);
-        break;
-    case Qt::Key_PageUp:
-        pageButton(2);
-        break;
-    case Qt::Key_PageDown:
-        pageButton(3);
         break;
     case Qt::Key_End:
         pageButton(4);
@@ -867,6 +1095,7 @@ void TfrmKwPreview::SetOpenFileRunner(OpenFileRunner Runner) {
 
 void TfrmKwPreview::pagesReplaced() {
     KwRPreview->SetReport(m_report);
+    m_thumbnails->Reset();
     m_searchDone = false;
     m_hit = -1;
     lblFindCount->clear();
@@ -918,8 +1147,10 @@ void TfrmKwPreview::openFromFile() {
     }
     if (name.isEmpty())
         return;
+    // The file is read whole into a new page store before it replaces the pages on
+    // display: one that cannot be read leaves the window as it was.
     try {
-        m_report->LoadFromFile(name);
+        LoadPreparedReport(*m_report, name);
     } catch (const Exception& e) {
         showError(this, e.Message());
         return;
@@ -952,6 +1183,241 @@ void TfrmKwPreview::ToggleLens() {
     const QPoint corner = view->mapToGlobal(QPoint(view->width(), view->height()));
     m_lens->move(corner - QPoint(m_lens->width() + 20, m_lens->height() + 20));
     m_lens->show();
+}
+
+// ---------------------------------------------------------------------------------------
+// Zoom steps, the many-pages view, thumbnails, full screen
+
+void TfrmKwPreview::stepZoom(bool up) {
+    const int zoom = KwRPreview->Zoom();
+    // Through the preset zooms, and beyond them by half as much again.
+    std::array<int, presetZooms.size()> ascending = presetZooms;
+    std::sort(ascending.begin(), ascending.end());
+    int next = up ? std::min(2000, zoom * 3 / 2) : std::max(5, zoom * 2 / 3);
+    if (up) {
+        const auto it = std::upper_bound(ascending.begin(), ascending.end(), zoom);
+        if (it != ascending.end())
+            next = *it;
+    } else {
+        const auto it = std::lower_bound(ascending.begin(), ascending.end(), zoom);
+        if (it != ascending.begin())
+            next = *(it - 1);
+    }
+    QWidget* view = KwRPreview->viewport();
+    KwRPreview->ZoomAbout(next, view->rect().center());
+    zoomChanged();
+}
+
+void TfrmKwPreview::ZoomIn() {
+    stepZoom(true);
+}
+
+void TfrmKwPreview::ZoomOut() {
+    stepZoom(false);
+}
+
+void TfrmKwPreview::SetManyPages(bool Value) {
+    KwRPreview->SetManyPages(Value);
+    btnManyPages->setChecked(Value);
+    zoomChanged();
+}
+
+void TfrmKwPreview::buildThumbnails() {
+    lvThumbnails = new QListView(this);
+    lvThumbnails->setObjectName(QStringLiteral("lvThumbnails"));
+    m_thumbnails = new TKwRThumbnailModel(KwRPreview, lvThumbnails);
+    lvThumbnails->setModel(m_thumbnails);
+    lvThumbnails->setViewMode(QListView::IconMode);
+    lvThumbnails->setFlow(QListView::TopToBottom);
+    lvThumbnails->setWrapping(false);
+    lvThumbnails->setMovement(QListView::Static);
+    lvThumbnails->setResizeMode(QListView::Adjust);
+    lvThumbnails->setUniformItemSizes(true);
+    lvThumbnails->setIconSize(TKwRThumbnailModel::ThumbnailSize);
+    lvThumbnails->setGridSize(TKwRThumbnailModel::ThumbnailSize + QSize(24, 30));
+    lvThumbnails->setSpacing(4);
+    lvThumbnails->setSelectionMode(QAbstractItemView::SingleSelection);
+    lvThumbnails->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lvThumbnails->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    lvThumbnails->setFixedWidth(TKwRThumbnailModel::ThumbnailSize.width() + 32 +
+                                lvThumbnails->verticalScrollBar()->sizeHint().width());
+    lvThumbnails->setFocusPolicy(Qt::TabFocus);
+    QPalette p = lvThumbnails->palette();
+    p.setColor(QPalette::Base, toQColor(clAppWorkSpace).lighter(135));
+    lvThumbnails->setPalette(p);
+    lvThumbnails->hide();
+    connect(lvThumbnails->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                if (current.isValid())
+                    KwRPreview->SetPageNumber(current.row() + 1);
+            });
+}
+
+void TfrmKwPreview::selectThumbnail() {
+    const QModelIndex index = m_thumbnails->index(KwRPreview->PageNumber() - 1);
+    if (!index.isValid() || lvThumbnails->currentIndex() == index)
+        return;
+    const QSignalBlocker blocker(lvThumbnails->selectionModel());
+    lvThumbnails->setCurrentIndex(index);
+    lvThumbnails->scrollTo(index);
+    lvThumbnails->viewport()->update();
+}
+
+void TfrmKwPreview::SetThumbnailsVisible(bool Value) {
+    lvThumbnails->setVisible(Value);
+    btnThumbnails->setChecked(Value);
+    if (Value)
+        selectThumbnail();
+}
+
+bool TfrmKwPreview::ThumbnailsVisible() const {
+    return !lvThumbnails->isHidden();
+}
+
+void TfrmKwPreview::ToggleFullScreen() {
+    setWindowState(windowState() ^ Qt::WindowFullScreen);
+    btnFullScreen->setChecked(windowState() & Qt::WindowFullScreen);
+}
+
+// ---------------------------------------------------------------------------------------
+// The page menu
+
+QMenu* TfrmKwPreview::PageMenu() {
+    const TKwRLangID language = Language();
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("PageMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    auto add = [&](QMenu* to, const QString& text, const QKeySequence& keys, auto&& slot) {
+        QAction* action = to->addAction(text);
+        action->setShortcut(keys);
+        connect(action, &QAction::triggered, this, slot);
+        return action;
+    };
+    add(menu, LoadLangString(language, idCopyPageText), QKeySequence(Qt::CTRL | Qt::Key_C),
+        [this] { CopyPageText(); });
+    add(menu, LoadLangString(language, idCopyPagePicture),
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), [this] { CopyPagePicture(); });
+    menu->addSeparator();
+    QMenu* zoom = menu->addMenu(LoadLangString(language, idZoomMenu));
+    for (int item = 0; item <= itemPage; ++item) {
+        QAction* action =
+            add(zoom, cbScale->itemText(item), QKeySequence(), [this, item] { ChooseScale(item); });
+        action->setCheckable(true);
+        action->setChecked(cbScale->currentIndex() == item);
+        if (item == int(presetZooms.size()) - 1)
+            zoom->addSeparator();
+    }
+    menu->addSeparator();
+    add(menu, LoadLangString(language, idExportMenu), QKeySequence(Qt::CTRL | Qt::Key_S),
+        [this] { saveToFile(); });
+    return menu;
+}
+
+void TfrmKwPreview::CopyPageText() {
+    if (const TPageInfo* page = m_report ? m_report->CurrentPageInfo() : nullptr)
+        QGuiApplication::clipboard()->setText(PageText(*page));
+}
+
+void TfrmKwPreview::CopyPagePicture() {
+    if (const TPageInfo* page = m_report ? m_report->CurrentPageInfo() : nullptr)
+        QGuiApplication::clipboard()->setImage(RenderPageImage(*page, 100));
+}
+
+// ---------------------------------------------------------------------------------------
+// Help
+
+void TfrmKwPreview::SetHelpOpener(HelpOpener Opener) {
+    helpOpener() = std::move(Opener);
+}
+
+QString TfrmKwPreview::HelpFile() {
+    const QString name = QStringLiteral("preview.html");
+    const QString program = QCoreApplication::applicationDirPath();
+    // Installed beside the program's library, installed where the library was built to
+    // go, or the page of the source tree for a program run from its build folder.
+    const QStringList folders{program + QStringLiteral("/../share/kwreport/help"),
+                              QStringLiteral(KW_HELP_INSTALL_DIR),
+                              QStringLiteral(KW_HELP_SOURCE_DIR)};
+    for (const QString& folder : folders) {
+        const QFileInfo file(QDir(folder).filePath(name));
+        if (file.isFile())
+            return file.canonicalFilePath();
+    }
+    return QString();
+}
+
+bool TfrmKwPreview::ShowHelp() {
+    const QString file = HelpFile();
+    if (file.isEmpty()) {
+        showError(this, FormatLangText(LoadLangString(Language(), idHelpMissing),
+                                       {QStringLiteral("preview.html")}));
+        return false;
+    }
+    const QUrl page = QUrl::fromLocalFile(file);
+    return helpOpener() ? helpOpener()(page) : QDesktopServices::openUrl(page);
+}
+
+// ---------------------------------------------------------------------------------------
+// Settings kept between runs
+
+void TfrmKwPreview::LoadSettings() {
+    m_settingsLoaded = true;
+    if (!m_remember)
+        return;
+    TRegistry registry;
+    if (!registry.OpenKeyReadOnly(QLatin1String(PreviewRegistryKey)))
+        return;
+    auto integer = [&](const char* name, int fallback) {
+        const QString value = QLatin1String(name);
+        return registry.GetDataType(value) == TRegistry::rdInteger ? registry.ReadInteger(value)
+                                                                   : fallback;
+    };
+    const int item = integer("Scale", itemWidth);
+    if (item >= 0 && item <= itemCustom)
+        m_scaleChoice = item;
+    if (const int zoom = integer("CustomZoom", 0); zoom > 0 && zoom <= 10000)
+        m_rememberedZoom = zoom;
+    btnRuler->setChecked(integer("Margins", 0) != 0);
+    btnGrid->setChecked(integer("Grid", 0) != 0);
+    SetThumbnailsVisible(integer("Thumbnails", 0) != 0);
+    const int width = integer("Width", 0), height = integer("Height", 0);
+    if (!isVisible() && width >= 200 && height >= 150 && width <= 20000 && height <= 20000) {
+        resize(width, height);
+        setWindowState(integer("Maximized", 1) ? Qt::WindowMaximized : Qt::WindowNoState);
+    }
+}
+
+void TfrmKwPreview::SaveSettings() {
+    // A window that was never on screen (a test's, or one drawn into a picture) leaves the
+    // user's settings alone.
+    if (!m_remember || !m_shown)
+        return;
+    TRegistry registry;
+    if (!registry.OpenKey(QLatin1String(PreviewRegistryKey), true))
+        return;
+    // A fit is kept as the fit (also when it happens to show as a preset), any other zoom
+    // as the zoom it is.
+    const bool chosen = m_userChoice >= 0 && zoomOfItem(m_userChoice) == KwRPreview->Zoom();
+    const int item = chosen ? m_userChoice : cbScale->currentIndex();
+    registry.WriteInteger(QStringLiteral("Scale"), item);
+    registry.WriteInteger(QStringLiteral("CustomZoom"),
+                          item == itemCustom ? KwRPreview->Zoom() : m_rememberedZoom);
+    registry.WriteBool(QStringLiteral("Margins"), btnRuler->isChecked());
+    registry.WriteBool(QStringLiteral("Grid"), btnGrid->isChecked());
+    registry.WriteBool(QStringLiteral("Thumbnails"), ThumbnailsVisible());
+    const bool maximized = windowState() & Qt::WindowMaximized;
+    const QSize size = maximized || (windowState() & Qt::WindowFullScreen) ? normalGeometry().size()
+                                                                           : this->size();
+    registry.WriteBool(QStringLiteral("Maximized"), maximized);
+    if (size.width() >= 200 && size.height() >= 150) {
+        registry.WriteInteger(QStringLiteral("Width"), size.width());
+        registry.WriteInteger(QStringLiteral("Height"), size.height());
+    }
+}
+
+void TfrmKwPreview::done(int Result) {
+    SaveSettings();
+    QDialog::done(Result);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1141,7 +1607,9 @@ void ShowAboutWindow(TKwRLangID Language, QWidget* Parent) {
 void ShowPreviewWindow(TKwPrintBaseComponent& Component) {
     TfrmKwPreview window;
     window.SetReport(&Component);
+    // Maximized, unless the user left the last preview window smaller.
     window.setWindowState(window.windowState() | Qt::WindowMaximized);
+    window.LoadSettings();
     ExecDialog(window);
 }
 

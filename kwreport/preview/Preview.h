@@ -3,23 +3,49 @@
 #include "lang/KwLang.h"
 #include "preview/KwRView.h"
 
+#include <QAbstractListModel>
 #include <QDialog>
+#include <QHash>
 #include <QImage>
+#include <QKeySequence>
+#include <QPixmap>
 #include <QPointer>
 
 #include <functional>
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QListView;
+class QMenu;
 class QSlider;
 class QToolButton;
+class QUrl;
 
 namespace kw {
 
 class TKwNumberEdit;
 class TfrmKwPreview;
+
+// The pages of the bar on display as small pictures, for the thumbnail strip: each drawn
+// when the strip first shows it.
+class TKwRThumbnailModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    static constexpr QSize ThumbnailSize{112, 158};
+
+    TKwRThumbnailModel(TKwRPreview* Preview, QObject* parent);
+    // The pages or the bar changed: every picture is drawn anew.
+    void Reset();
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    TKwRPreview* m_preview;
+    mutable QHash<int, QPixmap> m_pictures;
+};
 
 // The magnifying lens: a small tool window that shows the page under the pointer larger.
 class TKwRLensForm : public QWidget {
@@ -99,12 +125,40 @@ public:
     TKwRLensForm* LensForm() const { return m_lens; }
     void ToggleLens();
 
+    // One zoom step up or down through the preset zooms (Ctrl++ and Ctrl+−).
+    void ZoomIn();
+    void ZoomOut();
+    // The many-pages view, the strip of page thumbnails beside the page, full screen.
+    void SetManyPages(bool Value);
+    void SetThumbnailsVisible(bool Value);
+    bool ThumbnailsVisible() const;
+    void ToggleFullScreen();
+    // The menu of the page (copy text, copy picture, zoom, export), filled for a use.
+    QMenu* PageMenu();
+    void CopyPageText();
+    void CopyPagePicture();
+    // Opens the help page of the preview window; false (with a message) when it is missing.
+    bool ShowHelp();
+    // The installed help page, empty when none is found.
+    static QString HelpFile();
+
+    // What the window remembers between runs (zoom, size, margins, grid, thumbnails), kept in
+    // the user's registry under PreviewRegistryKey. Off, nothing is read or written (a
+    // window drawn into a picture).
+    static constexpr const char* PreviewRegistryKey = "\\SOFTWARE\\Veltrona\\KwReport\\Preview";
+    void SetRememberSettings(bool Value) { m_remember = Value; }
+    void LoadSettings();
+    void SaveSettings();
+
     // Tests replace the platform dialogs: printer setup (true on OK) and the open-file
     // dialog (an empty name on Cancel). nullptr restores the platform's dialogs.
     using PrinterSetupRunner = std::function<bool(QWidget* Parent)>;
     using OpenFileRunner = std::function<QString(QWidget* Parent, const QString& Filter)>;
     static void SetPrinterSetupRunner(PrinterSetupRunner Runner);
     static void SetOpenFileRunner(OpenFileRunner Runner);
+    // Tests replace the desktop's opening of the help page (true when it opened).
+    using HelpOpener = std::function<bool(const QUrl& Page)>;
+    static void SetHelpOpener(HelpOpener Opener);
 
     // The window as it shows on screen, its lens included.
     QImage GrabWindow();
@@ -126,6 +180,8 @@ public:
     QToolButton* btnRuler = nullptr;
     QToolButton* btnGrid = nullptr;
     QToolButton* btnFind = nullptr;
+    QToolButton* btnThumbnails = nullptr;
+    QToolButton* btnFullScreen = nullptr;
     QToolButton* btnAbout = nullptr;
     QToolButton* btnClose = nullptr;
     QToolButton* btnHelp = nullptr;
@@ -156,11 +212,21 @@ public:
     QToolButton* btnNextBar = nullptr;
     QToolButton* btnLastBar = nullptr;
 
+    // The strip of page thumbnails beside the page.
+    QListView* lvThumbnails = nullptr;
+    // Zoom by click, from the menus of the zoom buttons.
+    QAction* actZoomInByClick = nullptr;
+    QAction* actZoomOutByClick = nullptr;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
 
+public Q_SLOTS:
+    void done(int Result) override;
+
+protected:
 private:
     void buildToolBar();
     void buildFindBar();
@@ -184,16 +250,28 @@ private:
     void search();
     void showHit(int index);
     void pagesReplaced();
+    void buildThumbnails();
+    void selectThumbnail();
+    void applyScaleChoice();
+    int zoomOfItem(int index) const;
+    void setHint(QToolButton* button, int ident, const QKeySequence& keys);
+    void stepZoom(bool up);
 
     QPointer<TKwPrintBaseComponent> m_report;
     int m_rememberedZoom = 75;
     bool m_activated = false;
     TKwRLensForm* m_lens = nullptr;
     QWidget* m_findRule = nullptr;
+    TKwRThumbnailModel* m_thumbnails = nullptr;
     QString m_searched; // the text and option the hits are for
     bool m_searchedWholeWords = false;
     bool m_searchDone = false;
     int m_hit = -1;
+    int m_scaleChoice = 9; // the item of the scale combo the window starts with
+    int m_userChoice = -1; // the item the user chose last, -1 for none
+    bool m_remember = true;
+    bool m_shown = false;
+    bool m_settingsLoaded = false;
 };
 
 // The About window of the library: the product title and the version line.

@@ -104,11 +104,7 @@ void ProgressAnimation::paintEvent(QPaintEvent*) {
     // The flying sheet: along an arc from the stack to the slot, turning as it goes and
     // sliding into the printer during the last frames.
     const double t = double(m_frame) / LastFrame;
-    const QPointF from = stackAt + QPointF(sheet.width() / 2 + 6, sheet.height() / 2 - 6);
-    const QPointF to(slot.center().x(), slot.top());
-    const double x = from.x() + (to.x() - from.x()) * t;
-    const double y = from.y() + (to.y() - from.y()) * t - std::sin(t * std::numbers::pi) * h * 0.18;
-    const double scale = t < 0.85 ? 1.0 : 1.0 - (t - 0.85) / 0.15 * 0.6;
+    const QTransform place = flyingSheet(m_frame);
     p.save();
     // Paper entering the slot disappears behind the printer's top edge.
     QPainterPath visible;
@@ -120,12 +116,42 @@ void ProgressAnimation::paintEvent(QPaintEvent*) {
         visible = visible.subtracted(hidden);
     }
     p.setClipPath(visible);
-    p.translate(x, y);
-    p.rotate(std::sin(t * std::numbers::pi * 2) * 18);
-    p.scale(scale, scale);
-    p.translate(-sheet.width() / 2, -sheet.height() / 2);
+    p.setTransform(place, true);
     drawSheet(p, sheet);
     p.restore();
+}
+
+QTransform ProgressAnimation::flyingSheet(int frame) const {
+    const double w = width();
+    const double h = height();
+    const QSizeF sheet(h * 0.40, h * 0.52);
+    const QPointF stackAt(w * 0.05, h * 0.40);
+    const QRectF body(w * 0.80, h * 0.38, w * 0.15, h * 0.44);
+    const QRectF slot(body.left() + body.width() * 0.15, body.top() - h * 0.10, body.width() * 0.70,
+                      h * 0.12);
+    const double t = double(std::clamp(frame, 0, LastFrame)) / LastFrame;
+    const QPointF from = stackAt + QPointF(sheet.width() / 2 + 6, sheet.height() / 2 - 6);
+    const QPointF to(slot.center().x(), slot.top());
+    const double angle = std::sin(t * std::numbers::pi * 2) * 18;
+    const double scale = t < 0.85 ? 1.0 : 1.0 - (t - 0.85) / 0.15 * 0.6;
+    const double x = from.x() + (to.x() - from.x()) * t;
+    double y = from.y() + (to.y() - from.y()) * t - std::sin(t * std::numbers::pi) * h * 0.18;
+    // The arc rises only as far as the turned sheet stays inside the window.
+    const double radians = angle * std::numbers::pi / 180;
+    const double halfHeight = scale * (sheet.height() / 2 * std::abs(std::cos(radians)) +
+                                       sheet.width() / 2 * std::abs(std::sin(radians)));
+    y = std::max(y, halfHeight + 1);
+    QTransform place;
+    place.translate(x, y);
+    place.rotate(angle);
+    place.scale(scale, scale);
+    place.translate(-sheet.width() / 2, -sheet.height() / 2);
+    return place;
+}
+
+QRectF ProgressAnimation::FlyingSheetBounds(int Frame) const {
+    const QSizeF sheet(height() * 0.40, height() * 0.52);
+    return flyingSheet(Frame).mapRect(QRectF(QPointF(0, 0), sheet));
 }
 
 // ---------------------------------------------------------------------------------------

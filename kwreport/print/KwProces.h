@@ -3,6 +3,8 @@
 #include "lang/KwLang.h"
 
 #include <QDialog>
+#include <QRectF>
+#include <QTransform>
 #include <QWidget>
 
 #include <QBasicTimer>
@@ -29,6 +31,8 @@ public:
     void SetActive(bool Value);
     int Frame() const { return m_frame; }
     void SetFrame(int Value);
+    // Where the flying sheet lies at a frame (before the printer's slot hides it).
+    QRectF FlyingSheetBounds(int Frame) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -37,6 +41,7 @@ protected:
 private:
     QBasicTimer m_timer;
     int m_frame = 0;
+    QTransform flyingSheet(int frame) const;
 };
 
 // The progress window of the print engine: a status line, a progress bar, the animation

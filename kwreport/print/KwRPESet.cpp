@@ -1,12 +1,15 @@
 #include "print/KwRPESet.h"
 
+#include "platform/classes/Registry.h"
 #include "platform/printers/Printers.h"
 #include "print/ExportRegistry.h"
 #include "widgets/KwNumEd.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -17,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -98,6 +102,47 @@ QPixmap paintPgxGlyph() {
     return pixmap;
 }
 
+// The library's own export filters are listed by the type of file they write, in the
+// dialog's language; a filter of the application keeps its own description.
+struct FileTypeName {
+    const char* className;
+    int ident;       // the name of the file type
+    int filterIdent; // the save dialog's filter text, 0: the registered one
+};
+constexpr FileTypeName fileTypeNames[] = {
+    {"TKwRExportToText", 5021, 0},       {"TKwRExportToCSV", 5022, 0},
+    {"TKwRExportToEMF", 5023, 0},        {"TKwRExportToWMF", 5024, 0},
+    {"TKwRExportToHTML", 5025, 0},       {"TKwRExportToXML", 5026, 0},
+    {"TKwRExportToExcel", 5027, 0},      {"TKwRExportToLotus", 5028, 0},
+    {"TKwRExportToQuattroPro", 5029, 0}, {"TKwRExportToRTF", 5030, 0},
+    {"TKwRExportToPDF", 5031, 0},        {"TKwRExportToVectorPDF", 5032, 5033},
+};
+
+const FileTypeName* fileTypeOf(const QString& className) {
+    for (const FileTypeName& type : fileTypeNames)
+        if (className.compare(QLatin1String(type.className), Qt::CaseInsensitive) == 0)
+            return &type;
+    return nullptr;
+}
+
+// Where the file of an export is offered: the folder of the last one saved, else the user's
+// documents folder.
+constexpr const char* exportRegistryKey = "\\SOFTWARE\\Veltrona\\KwReport\\Export";
+
+QString defaultSaveFolder() {
+    TRegistry registry;
+    if (registry.OpenKeyReadOnly(QLatin1String(exportRegistryKey)) &&
+        registry.GetDataType(QStringLiteral("LastFolder")) == TRegistry::rdString) {
+        const QString folder = registry.ReadString(QStringLiteral("LastFolder"));
+        if (!folder.isEmpty() && QFileInfo(folder).isDir())
+            return folder;
+    }
+    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (documents.isEmpty() || !QFileInfo(documents).isDir())
+        documents = QDir::homePath();
+    return documents;
+}
+
 QString patternsOfDescription(const QString& description) {
     static const QRegularExpression trailing(QStringLiteral("\\(([^()]*)\\)\\s*$"));
     const QRegularExpressionMatch match = trailing.match(description);
@@ -105,6 +150,19 @@ QString patternsOfDescription(const QString& description) {
 }
 
 } // namespace
+
+void RememberSaveFolder(const QString& FileName) {
+    const QFileInfo file(FileName);
+    if (!file.isAbsolute() || !file.absoluteDir().exists())
+        return;
+    TRegistry registry;
+    if (registry.OpenKey(QLatin1String(exportRegistryKey), true))
+        registry.WriteString(QStringLiteral("LastFolder"), file.absolutePath());
+}
+
+QString DefaultSaveFolder() {
+    return defaultSaveFolder();
+}
 
 QString ChangeFileExt(const QString& FileName, const QString& Extension) {
     const qsizetype slash = FileName.lastIndexOf(QLatin1Char('/'));
@@ -181,7 +239,7 @@ TfrmPrintSetup::TfrmPrintSetup(TPrintSetupMode Mode, TKwRLangID Language, QWidge
     named(lblFileName, "lblFileName")->move(3, 40);
     edFileName = new QLineEdit(pnlExport);
     named(edFileName, "edFileName")->setGeometry(75, 36, 190, 21);
-    edFileName->setText(QStringLiteral("REPORT"));
+    edFileName->setText(QDir(defaultSaveFolder()).filePath(QStringLiteral("REPORT")));
     pnlFileName = new TClickablePanel(pnlExport);
     named(pnlFileName, "pnlFileName")->setGeometry(244, 38, 19, 17);
     pnlFileName->setText(QStringLiteral("..."));
@@ -190,9 +248,7 @@ TfrmPrintSetup::TfrmPrintSetup(TPrintSetupMode Mode, TKwRLangID Language, QWidge
     pnlFileName->setFont(bold);
     cbSeparateFile = new QCheckBox(pnlExport);
     named(cbSeparateFile, "cbSeparateFile")->setGeometry(24, 62, 241, 17);
-    cbSeparateFile->setText(QStringLiteral("each page in separated file"));
-    // The file name edit lies over the right part of the panel: keep "..." on top.
-    pnlFileName->raise();
+    cbSeparateFile->setText(QStringLiteral("each page in a separate file"));
 
     // Printer panel, in the same place.
     pnlPrinter = new QFrame(this);
@@ -304,7 +360,11 @@ void TfrmPrintSetup::LayOutControls() {
     const int fieldX =
         std::max({75, 3 + lblExportType->width() + Gap, 3 + lblFileName->width() + Gap});
     const int separateWidth = wide(cbSeparateFile, 241);
-    int panelWidth = std::max({273, fieldX + 190 + 8, 24 + separateWidth + 8});
+    // The file name is a whole path: its box is wider than the export type's, and "..."
+    // stands beside it.
+    constexpr int NameWidth = 260, ButtonWidth = 19;
+    int panelWidth =
+        std::max({273, fieldX + NameWidth + Gap + ButtonWidth + 8, 24 + separateWidth + 8});
 
     // Printer panel: the copies edit after its label, the property button after the edit.
     const int copyX = std::max(64, 8 + lblCopy->width() + Gap);
@@ -334,8 +394,8 @@ void TfrmPrintSetup::LayOutControls() {
     lblExportType->move(3, 12);
     cbExportType->setGeometry(fieldX, 8, panelWidth - 8 - fieldX, 24);
     lblFileName->move(3, 40);
-    edFileName->setGeometry(fieldX, 36, panelWidth - 8 - fieldX, 21);
-    pnlFileName->setGeometry(panelWidth - 29, 38, 19, 17);
+    edFileName->setGeometry(fieldX, 36, panelWidth - 8 - ButtonWidth - Gap - fieldX, 21);
+    pnlFileName->setGeometry(panelWidth - 8 - ButtonWidth, 38, ButtonWidth, 17);
     cbSeparateFile->setGeometry(24, 62, separateWidth, high(cbSeparateFile, 17));
 
     pnlPrinter->setGeometry(8, 8, panelWidth, 85);
@@ -402,11 +462,15 @@ void TfrmPrintSetup::FillExportTypes() {
         for (const TKwRRegisterExport& entry : ExportFilters()) {
             m_exportClasses << entry.ClassName;
             m_exportExtensions << entry.Extension;
-            m_exportFilters << ExportFilterText(entry, m_language);
+            const FileTypeName* type = fileTypeOf(entry.ClassName);
+            m_exportFilters << (type && type->filterIdent > 0
+                                    ? LoadLangString(m_language, type->filterIdent)
+                                    : ExportFilterText(entry, m_language));
             // A filter registered before the application object existed has no icon yet.
             const QIcon icon = entry.Icon.isNull() ? FileTypeIcon(entry.Extension) : entry.Icon;
             imgExportTypes.push_back(icon);
-            cbExportType->addItem(icon, ExportDescription(entry, m_language));
+            cbExportType->addItem(icon, type ? LoadLangString(m_language, type->ident)
+                                             : ExportDescription(entry, m_language));
         }
         cbExportType->setCurrentIndex(0);
     }
@@ -571,6 +635,7 @@ std::optional<SaveSetupChoice> ExecuteSaveSetup(const PrintSetupSource& Source) 
     SaveSetupChoice choice;
     const int index = dialog.cbExportType->currentIndex();
     choice.FileName = dialog.edFileName->text();
+    RememberSaveFolder(choice.FileName);
     choice.ExportClassName = dialog.ExportClassName(index);
     choice.SeparateFiles = dialog.cbSeparateFile->isChecked();
     if (!choice.ExportClassName.isEmpty())

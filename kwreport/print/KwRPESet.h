@@ -185,6 +185,12 @@ bool ExecuteSave(const PrintSetupSource& Source, const SaveToFileAction& SaveToF
 bool ExecuteSave(TComponent& Component, const PrintSetupSource& Source,
                  const SaveToFileAction& SaveToFile);
 
+// The folder the export dialog offers for a new file: the folder of the last file saved
+// through it (kept in the user's registry), else the user's documents folder.
+QString DefaultSaveFolder();
+// Keeps the folder of a file just chosen in the export dialog for the next one.
+void RememberSaveFolder(const QString& FileName);
+
 // Replaces the extension of the last path element of a file name with Extension (which
 // includes its dot), or appends it when there is none.
 QString ChangeFileExt(const QString& FileName, const QString& Extension);

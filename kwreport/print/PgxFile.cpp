@@ -3,8 +3,15 @@
 #include "lang/KwLang.h"
 #include "platform/graphics/Gdi.h"
 
+#include "print/PrintKw.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QIODevice>
 #include <QtEndian>
+
+#include <algorithm>
 
 namespace kw {
 
@@ -84,17 +91,64 @@ void PgxWriter::writePage(const PgxPageRecord& page) {
 
 // ---------------------------------------------------------------------------------------
 
-PgxReader::PgxReader(QIODevice& device) : m_device(device) {}
+namespace {
+
+// Texts of the load errors.
+enum LoadErrorIdent {
+    idNotPreparedReport = 5000, // "%s is not a prepared report."
+    idEndsEarly = 5001,         // "%s ends early, at byte %d."
+    idEmptyFile = 5002,         // "%s is empty."
+    idBadPicture = 5003,        // "%s is damaged: the picture of page %d, bar %d ..."
+    idPageOutside = 5004,       // "%s is damaged: page %d of bar %d lies outside ..."
+    idCannotOpen = 5005,        // "%s cannot be opened: %s"
+    idUnnamed = 5006,           // "The prepared report"
+    idDamagedAt = 5007,         // "%s is damaged at byte %d."
+};
+
+// The first records of every prepared report are short texts: a longer one (or a negative
+// length) shows that the file is something else, such as a text file whose first four
+// letters read as a huge length.
+constexpr std::int64_t LongestLeadingRecord = 64 * 1024;
+
+QString quotedName(const QString& fileName) {
+    return QLatin1Char('"') + QDir::toNativeSeparators(fileName) + QLatin1Char('"');
+}
+
+} // namespace
+
+PgxReader::PgxReader(QIODevice& device, TKwRLangID Language, const QString& FileName)
+    : m_device(device), m_language(Language) {
+    QString name = FileName;
+    if (name.isEmpty())
+        if (const auto* file = qobject_cast<const QFileDevice*>(&device))
+            name = file->fileName();
+    m_name = name.isEmpty() ? LoadLangString(Language, idUnnamed) : quotedName(name);
+}
+
+void PgxReader::fail(int ident, const QStringList& values) const {
+    throw EPgxReadError(
+        FormatLangText(LoadLangString(m_language, ident), QStringList{m_name} + values));
+}
+
+void PgxReader::endsEarly() const {
+    const qint64 end = m_device.isSequential() ? m_device.pos() : m_device.size();
+    if (end == 0)
+        fail(idEmptyFile, {});
+    fail(idEndsEarly, {QString::number(end)});
+}
 
 QByteArray PgxReader::readBytes(std::int64_t count) {
+    const qint64 at = m_device.pos();
+    if (m_inSignature && (count < 0 || count > LongestLeadingRecord))
+        fail(idNotPreparedReport, {});
     if (count < 0)
-        throw EPgxReadError(QStringLiteral("Stream read error"));
+        fail(idDamagedAt, {QString::number(at - 4)});
     // A length beyond the data left is a damaged file, not a reason to allocate it.
-    if (!m_device.isSequential() && count > m_device.size() - m_device.pos())
-        throw EPgxReadError(QStringLiteral("Stream read error"));
+    if (!m_device.isSequential() && count > m_device.size() - at)
+        endsEarly();
     const QByteArray bytes = m_device.read(count);
     if (bytes.size() != count)
-        throw EPgxReadError(QStringLiteral("Stream read error"));
+        endsEarly();
     return bytes;
 }
 
@@ -109,8 +163,10 @@ QString PgxReader::readString() {
 
 PgxHeader PgxReader::readHeader() {
     PgxHeader header;
+    m_inSignature = true;
     header.Signature = readString();
     readString(); // the reserved record of blanks
+    m_inSignature = false;
     header.Author = readString();
     header.Keywords = readString();
     header.Subject = readString();
@@ -122,16 +178,24 @@ PgxHeader PgxReader::readHeader() {
 }
 
 QByteArray PgxReader::readPicture() {
+    const qint64 start = m_device.pos();
+    const auto invalid = [&] {
+        if (!m_header)
+            fail(idDamagedAt, {QString::number(start)});
+        fail(idBadPicture, {QString::number(m_pagesRead / std::max(1, m_header->BarCount) + 1),
+                            QString::number(m_pagesRead % std::max(1, m_header->BarCount) + 1),
+                            QString::number(start)});
+    };
     QByteArray picture = readBytes(8);
     const std::uint32_t type = uint32At(picture, 0);
     const std::uint32_t headerSize = uint32At(picture, 4);
     if (type != EmrHeader || headerSize < MinHeaderSize || headerSize % 4 != 0)
-        throw EPgxReadError(QStringLiteral("Invalid metafile"));
+        invalid();
     picture += readBytes(std::int64_t(headerSize) - 8);
     const std::uint32_t totalSize = uint32At(picture, HeaderTotalSizeOffset);
     if (uint32At(picture, HeaderSignatureOffset) != EmfSignature || totalSize < headerSize ||
         totalSize % 4 != 0)
-        throw EPgxReadError(QStringLiteral("Invalid metafile"));
+        invalid();
     picture += readBytes(std::int64_t(totalSize) - headerSize);
     return picture;
 }
@@ -150,14 +214,43 @@ PgxPageRecord PgxReader::readPage() {
     // its file (and its index overflow where it is counted).
     if (m_header && (page.PageIndex < 0 || page.PageIndex >= m_header->PageCount ||
                      page.BarIndex < 0 || page.BarIndex >= m_header->BarCount))
-        throw EPgxReadError(QStringLiteral("Invalid page record: page %1 of bar %2 is outside the "
-                                           "%3 pages and %4 bars of the file")
-                                .arg(page.PageIndex)
-                                .arg(page.BarIndex)
-                                .arg(m_header->PageCount)
-                                .arg(m_header->BarCount));
+        fail(idPageOutside,
+             {QString::number(qint64(page.PageIndex) + 1),
+              QString::number(qint64(page.BarIndex) + 1), QString::number(m_header->PageCount),
+              QString::number(m_header->BarCount)});
     page.Picture = readPicture();
+    ++m_pagesRead;
     return page;
+}
+
+// ---------------------------------------------------------------------------------------
+
+PgxDocument ReadPgxDocument(const QString& FileName, TKwRLangID Language) {
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EFOpenError(FormatLangText(LoadLangString(Language, idCannotOpen),
+                                         {quotedName(FileName), file.errorString()}));
+    PgxReader reader(file, Language, FileName);
+    PgxDocument document;
+    document.Header = reader.readHeader();
+    for (std::int64_t i = 0; i < document.Header.pageRecordCount(); ++i)
+        document.Pages.push_back(reader.readPage());
+    return document;
+}
+
+void LoadPreparedReport(TKwPrintBaseComponent& Component, const QString& FileName) {
+    const TKwRLangID language = Component.CurrentLanguage();
+    const PgxDocument document = ReadPgxDocument(FileName, language);
+    // The whole file has been read: the component takes it over from the new store.
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    PgxWriter writer(buffer);
+    writer.writeHeader(document.Header);
+    for (const PgxPageRecord& page : document.Pages)
+        writer.writePage(page);
+    buffer.close();
+    buffer.open(QIODevice::ReadOnly);
+    Component.LoadFromStream(buffer);
 }
 
 } // namespace kw

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lang/KwLang.h"
 #include "platform/core/Exceptions.h"
 
 #include <QByteArray>
@@ -7,10 +8,13 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 class QIODevice;
 
 namespace kw {
+
+class TKwPrintBaseComponent;
 
 // A prepared-report file that cannot be read: a record ends before its data, a length is
 // impossible, or a page picture is no enhanced metafile.
@@ -64,10 +68,14 @@ private:
 };
 
 // Reads the records of a prepared-report file. Every length is checked against the data
-// that is left, so a damaged file raises EPgxReadError and never reads past its end.
+// that is left, so a damaged file raises EPgxReadError and never reads past its end. The
+// error says, in Language, which file it is (FileName, else the name of the file behind
+// the device) and what is wrong with it: not a prepared report at all, ending early (at
+// which byte), or holding a damaged page.
 class PgxReader {
 public:
-    explicit PgxReader(QIODevice& device);
+    explicit PgxReader(QIODevice& device, TKwRLangID Language = lnEnglish,
+                       const QString& FileName = QString());
 
     PgxHeader readHeader();
     // After readHeader, a record whose page or bar index lies outside the header's page and
@@ -82,10 +90,29 @@ private:
     std::int32_t readInt();
     QString readString();
     QByteArray readBytes(std::int64_t count);
+    [[noreturn]] void fail(int ident, const QStringList& values) const;
+    [[noreturn]] void endsEarly() const;
 
     QIODevice& m_device;
+    TKwRLangID m_language;
+    QString m_name; // the file as messages name it
     std::optional<PgxHeader> m_header;
+    bool m_inSignature = false; // reading the records every prepared report starts with
+    int m_pagesRead = 0;
 };
+
+// A prepared-report file read whole into a new page store: the document fields and every
+// page record. Opening or reading errors raise EFOpenError or EPgxReadError in Language.
+struct PgxDocument {
+    PgxHeader Header;
+    std::vector<PgxPageRecord> Pages;
+};
+PgxDocument ReadPgxDocument(const QString& FileName, TKwRLangID Language);
+
+// Loads a prepared-report file into Component only when all of it reads: it is read into a
+// new page store first, so a file that is no prepared report, is cut short or damaged leaves
+// the component's pages, document fields and state exactly as they were.
+void LoadPreparedReport(TKwPrintBaseComponent& Component, const QString& FileName);
 
 // The text of the first record of every file we write.
 QString pgxSignature();

@@ -751,7 +751,7 @@ void TKwPrintBaseComponent::LoadFromStream(QIODevice& Stream) {
     m_prepared = false;
     // Page counts come from the loaded pages, not from an earlier two-pass generation.
     m_passNo = 1;
-    PgxReader reader(Stream);
+    PgxReader reader(Stream, CurrentLanguage());
     const PgxHeader header = reader.readHeader();
     m_kwProperty->SetAuthor(header.Author);
     m_kwProperty->SetKeywords(header.Keywords);

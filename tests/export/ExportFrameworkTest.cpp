@@ -287,9 +287,8 @@ TEST_F(ExportGrid, RunShowsItsProgressWhenAnimated) {
     TProtocolExport::calls.clear();
     ExportPages(report, path(QStringLiteral("p.txt")), false, classOf<TProtocolExport>(), {"2"});
     EXPECT_EQ(TProtocolExport::calls,
-              QStringList({"begin", "page 1.0", "Stock: Exporting 2 page on the 1st bar... 2/4",
-                           "page 1.1", "Stock: Exporting 2 page on the 2st bar... 3/4",
-                           "save p.txt", "end"}));
+              QStringList({"begin", "page 1.0", "Stock: Exporting page 2 of bar 1… 2/4", "page 1.1",
+                           "Stock: Exporting page 2 of bar 2… 3/4", "save p.txt", "end"}));
     EXPECT_FALSE(CurrentProgress().Open);
 }
 
@@ -343,11 +342,11 @@ TEST_F(ExportGrid, FiltersAreRegisteredInOrderAndListedByTheSetupDialog) {
     QStringList texts;
     for (int i = 1; i < dialog.cbExportType->count(); ++i)
         texts << dialog.cbExportType->itemText(i);
-    EXPECT_EQ(texts, QStringList({"Text export filter", "CSV export filter", "EMF export filter",
-                                  "WMF export filter", "HTML export filter", "XML export filter",
-                                  "MS Excel export filter", "Lotus 1-2-3 export filter",
-                                  "QuattroPro export filter", "RichText export filter",
-                                  "PDF export filter", "PDF (vector)"}));
+    // The dialog names each of the library's filters by the type of file it writes.
+    EXPECT_EQ(texts, QStringList({"Plain text", "CSV (comma-separated values)", "EMF picture",
+                                  "WMF picture", "HTML web page", "XML document", "Excel worksheet",
+                                  "Lotus 1-2-3 worksheet", "Quattro Pro worksheet", "RTF document",
+                                  "PDF (text only)", "PDF (vector, embedded fonts)"}));
     // Registering again keeps one entry per filter.
     RegisterExportFilters();
     EXPECT_EQ(ExportFilters().size(), std::size_t(classes.size()));
@@ -360,7 +359,8 @@ TEST_F(ExportGrid, SaveThroughTheSetupDialogRunsTheChosenFilter) {
     const QString file = path(QStringLiteral("chosen.csv"));
     SetDialogTestHook([&](QDialog& d) {
         auto& dialog = dynamic_cast<TfrmPrintSetup&>(d);
-        const int csv = dialog.cbExportType->findText(QStringLiteral("CSV export filter"));
+        const int csv =
+            dialog.cbExportType->findText(QStringLiteral("CSV (comma-separated values)"));
         ASSERT_GT(csv, 0);
         dialog.cbExportType->setCurrentIndex(csv);
         dialog.edFileName->setText(file);

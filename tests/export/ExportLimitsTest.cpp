@@ -375,6 +375,7 @@ QByteArray writtenAtOnce(TKwPrintBaseComponent& report, const QString& file) {
     for (int p = 0; p < report.GetPageCount(); ++p)
         for (int b = 0; b < report.GetBarCount(); ++b) {
             const TMetafile* picture = report.FindPage(p, b)->Metafile();
+            filter.BeginPage(p, b);
             filter.OffsetX = b * picture->Width();
             filter.OffsetY = p * picture->Height();
             EnumEnhMetaFile(picture->Data(), [&](EmfHandleTable& table, const EmfRecord& r) {
@@ -397,7 +398,7 @@ void expectSameAsAtOnce(TKwPrintBaseComponent& report, const QString& a, const Q
 
 } // namespace
 
-TEST_F(ExportLimits, PageByPageGridIsTheGridOfTheWholeReport) {
+TEST_F(ExportLimits, PageByPageOutputIsTheOutputOfTheWholeReport) {
     struct Case {
         const char* name;
         std::function<void(CellReport&)> fill;
@@ -430,6 +431,13 @@ TEST_F(ExportLimits, PageByPageGridIsTheGridOfTheWholeReport) {
                  r.bars[0].push_back(page);
              }
          }},
+        {"a page without text between pages with text",
+         [](CellReport& r) {
+             r.bars = {{{Cell{40, 100, "first"}, Cell{40, 300, "first, lower"}},
+                        {},
+                        {},
+                        {Cell{300, 40, "fourth"}, Cell{40, 60, "fourth, left"}}}};
+         }},
         {"rows with more texts than the grid has columns",
          [](CellReport& r) {
              r.bars = {{}};
@@ -453,6 +461,7 @@ TEST_F(ExportLimits, PageByPageGridIsTheGridOfTheWholeReport) {
         expectSameAsAtOnce<TKwRExportToLotus>(report, a, b);
         expectSameAsAtOnce<TKwRExportToQuattroPro>(report, a, b);
         expectSameAsAtOnce<TKwRExportToRTF>(report, a, b);
+        expectSameAsAtOnce<TKwRExportToText>(report, a, b);
     }
 }
 

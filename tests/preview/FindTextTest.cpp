@@ -155,6 +155,85 @@ TEST(FindText, FollowsTheTextAlignmentOfTheRecord) {
     EXPECT_GT(middle[0].Rect.bottom(), 200);
 }
 
+// A page laid out as reports lay out text: a word written in two runs, the cells of a row,
+// a wrapped paragraph and a cell too narrow for its text.
+class LayoutReport : public LinesReport {
+public:
+    LayoutReport() : LinesReport(1, 1) {}
+    void Generate() override {
+        TKwPrintComponent::Generate();
+        BeginDoc();
+        StartPage(false);
+        TCanvas* canvas = Canvas();
+        canvas->Font()->SetName(QStringLiteral("Arial"));
+        canvas->Font()->SetSize(10);
+        // "Gesam" and "summe" touch on one baseline; the second run is bold.
+        canvas->TextOut(60, 60, QStringLiteral("Gesam"));
+        const int joint = 60 + canvas->TextWidth(QStringLiteral("Gesam"));
+        canvas->Font()->SetStyle(TFontStyles(fsBold));
+        canvas->TextOut(joint, 60, QStringLiteral("summe"));
+        canvas->Font()->SetStyle(TFontStyles{});
+        // Two cells of a row, apart.
+        canvas->TextOut(60, 120, QStringLiteral("Brass"));
+        canvas->TextOut(300, 120, QStringLiteral("hinges"));
+        // A paragraph wrapped into a narrow box.
+        QRect box(60, 200, 140, 200);
+        canvas->DrawText(QStringLiteral("The delivery of the oak shelves follows next week"), box,
+                         DT_WORDBREAK | DT_LEFT);
+        // A cell that shows only the start of its text.
+        QRect cell(400, 200, 60, 20);
+        canvas->DrawText(QStringLiteral("Ware Lindenweg"), cell, DT_SINGLELINE | DT_LEFT);
+        EndDoc();
+    }
+};
+
+TEST(FindText, JoinsTouchingRunsAndWrappedLinesAndSkipsClippedText) {
+    LayoutReport report;
+    report.Prepare();
+    const TPageInfo& page = *report.FindPage(0, 0);
+    struct Case {
+        const char* text;
+        std::size_t hits;
+        std::size_t parts; // lines the first hit spans
+    } cases[] = {
+        {"gesamsumme", 1, 1},
+        {"Brass hinges", 0, 0},
+        {"hinges", 1, 1},
+        {"the delivery of the oak shelves follows next week", 1, 3},
+        {"delivery of the oak", 1, 0},
+        {"Ware", 1, 1},
+        {"Lindenweg", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto hits = FindTextInPage(page, QString::fromUtf8(c.text));
+        ASSERT_EQ(hits.size(), c.hits);
+        if (c.hits && c.parts) {
+            EXPECT_GE(hits[0].Rects.size(), c.parts);
+            EXPECT_EQ(hits[0].Rect, hits[0].Rects.front());
+        }
+    }
+    // The word of two runs is one hit over both.
+    const auto word = FindTextInPage(page, QStringLiteral("gesamsumme"));
+    ASSERT_EQ(word.size(), 1u);
+    EXPECT_EQ(word[0].Text, QStringLiteral("Gesamsumme"));
+    EXPECT_NEAR(word[0].Rect.left(), 60, 1);
+    // The paragraph reads with one blank where each line ends; each part of the match lies
+    // on its own line.
+    const auto phrase =
+        FindTextInPage(page, QStringLiteral("the delivery of the oak shelves follows next week"));
+    ASSERT_EQ(phrase.size(), 1u);
+    EXPECT_EQ(phrase[0].Text, QStringLiteral("The delivery of the oak shelves follows next week"));
+    for (std::size_t i = 1; i < phrase[0].Rects.size(); ++i)
+        EXPECT_GT(phrase[0].Rects[i].top(), phrase[0].Rects[i - 1].top());
+    // The text of the page in reading order, the cells of a row a tab apart.
+    const QStringList lines = PageText(page).split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 4);
+    EXPECT_EQ(lines[0], QStringLiteral("Gesamsumme"));
+    EXPECT_EQ(lines[1], QStringLiteral("Brass\thinges"));
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("The delivery")));
+}
+
 TEST(FindText, ThePreviewMarksTheHitsAndGoesToEachOne) {
     LinesReport report(3, 2, priceLines);
     report.Prepare();

@@ -57,6 +57,41 @@ TEST_F(PreviewCommand, FindPrintsEveryHitInDocumentOrder) {
                                  QStringLiteral("page 2, bar 2: напильник круглый")}));
 }
 
+TEST_F(PreviewCommand, FindWithoutAHitSaysSoAndFails) {
+    const struct {
+        const char* language;
+        const char* said;
+    } cases[] = {{"en", "No matches"}, {"de", "Keine Treffer"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        QByteArray output;
+        EXPECT_EQ(run({QStringLiteral("--find"), QStringLiteral("lawnmower"),
+                       QStringLiteral("--language"), QLatin1String(c.language),
+                       QStringLiteral("--grab"), dir.filePath(QStringLiteral("none.png"))},
+                      &output),
+                  1);
+        EXPECT_TRUE(
+            QString::fromUtf8(output).split(QLatin1Char('\n')).contains(QString::fromUtf8(c.said)))
+            << output.constData();
+        EXPECT_FALSE(output.contains("page "));
+    }
+}
+
+TEST_F(PreviewCommand, AFileThatIsNoPreparedReportIsNamedInTheMessage) {
+    const QString text = dir.filePath(QStringLiteral("letter.pgx"));
+    QFile file(text);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Dear customer, your order has been shipped.\n");
+    file.close();
+    QByteArray output;
+    EXPECT_EQ(runProgram(tool,
+                         {QStringLiteral("preview"), text, QStringLiteral("--grab"),
+                          dir.filePath(QStringLiteral("x.png"))},
+                         &output),
+              1);
+    EXPECT_TRUE(output.contains("letter.pgx\" is not a prepared report.")) << output.constData();
+}
+
 TEST_F(PreviewCommand, GrabDrawsTheWindowAtTheSizeAsked) {
     struct Case {
         QStringList args;

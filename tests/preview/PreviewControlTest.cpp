@@ -181,11 +181,12 @@ TEST_F(PreviewControl, LaysThePageOutCentredOrTenPixelsFromTheCorner) {
     setClient(QSize(600, 400));
     ASSERT_EQ(preview.viewport()->size(), QSize(600, 400));
     preview.SetZoom(50);
-    // 397 × 561: centred across (600 − 422) div 2, and 10 from the top since 586 ≥ 400.
-    EXPECT_EQ(preview.PagePanel()->geometry(), QRect(89, 10, 397, 561));
+    // 397 × 561: the page (the panel less its shadow) centred across with equal margins,
+    // (600 − 394) div 2, and 10 from the top since 561 + 20 > 400.
+    EXPECT_EQ(preview.PagePanel()->geometry(), QRect(103, 10, 397, 561));
     preview.SetZoom(25);
     // 198 × 280: centred both ways.
-    EXPECT_EQ(preview.PagePanel()->geometry(), QRect((600 - 223) / 2, (400 - 305) / 2, 198, 280));
+    EXPECT_EQ(preview.PagePanel()->geometry(), QRect((600 - 195) / 2, (400 - 277) / 2, 198, 280));
     preview.SetZoom(100);
     EXPECT_EQ(preview.PagePanel()->geometry(), QRect(10, 10, 794, 1123));
     // The scroll range reaches 10 pixels past the page.
@@ -261,8 +262,9 @@ TEST_F(PreviewControl, ZoomByClickSetsTheCursorsOfThePage) {
     const QCursor out = preview.GetCanvas()->cursor();
     EXPECT_EQ(out.shape(), Qt::BitmapCursor);
     EXPECT_NE(out.pixmap().toImage(), in.pixmap().toImage());
+    // Without zoom by click the page is dragged with the hand.
     preview.SetZoomByClick(zcNone);
-    EXPECT_EQ(preview.GetCanvas()->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(preview.GetCanvas()->cursor().shape(), Qt::OpenHandCursor);
 }
 
 TEST_F(PreviewControl, PageMouseEventsReportPositionsOnThePage) {
@@ -313,12 +315,14 @@ TEST_F(PreviewControl, DrawsThePageWithFrameMarginsAndInchGrid) {
     preview.SetShowMargins(false);
     preview.SetShowGrid(true);
     QImage grid = preview.GetCanvas()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    // 794 div 96 = 8 vertical lines, 1123 div 96 = 11 horizontal ones, in silver.
+    // 794 div 96 = 8 vertical lines, 1123 div 96 = 11 horizontal ones, in the light grid
+    // colour.
+    const QRgb line = PreviewGridColor().rgb();
     int vertical = 0, horizontal = 0;
     for (int px = 1; px < grid.width() - 1; ++px)
-        vertical += grid.pixel(px, 1100) == qRgb(192, 192, 192) ? 1 : 0;
+        vertical += grid.pixel(px, 1100) == line ? 1 : 0;
     for (int py = 1; py < grid.height() - 1; ++py)
-        horizontal += grid.pixel(700, py) == qRgb(192, 192, 192) ? 1 : 0;
+        horizontal += grid.pixel(700, py) == line ? 1 : 0;
     EXPECT_EQ(vertical, 8);
     EXPECT_EQ(horizontal, 11);
 }

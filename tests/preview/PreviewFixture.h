@@ -1,11 +1,13 @@
 #pragma once
 
+#include "platform/classes/Registry.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Metafile.h"
 #include "print/PrintKw.h"
 
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <functional>
 #include <vector>
@@ -59,6 +61,22 @@ private:
     int m_pages;
     int m_bars;
     LinesOf m_lines;
+};
+
+// Points the user's registry of the process at a file of its own for as long as it lives,
+// so that what a preview window remembers stays within a test.
+class RegistrySandbox {
+public:
+    RegistrySandbox() : m_before(TRegistry::StorageFile()) {
+        TRegistry::SetStorageFile(m_dir.filePath(QStringLiteral("registry.ini")));
+    }
+    ~RegistrySandbox() { TRegistry::SetStorageFile(m_before); }
+    RegistrySandbox(const RegistrySandbox&) = delete;
+    RegistrySandbox& operator=(const RegistrySandbox&) = delete;
+
+private:
+    QString m_before;
+    QTemporaryDir m_dir;
 };
 
 } // namespace kw::test

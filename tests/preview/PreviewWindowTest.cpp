@@ -65,6 +65,7 @@ protected:
         QApplication::sendEvent(canvas, &press);
     }
 
+    RegistrySandbox registry; // first: the window reads it
     LinesReport report;
     TfrmKwPreview window;
 };
@@ -84,11 +85,12 @@ TEST_F(PreviewWindow, OpensAtPageOneFittedToTheWidth) {
     EXPECT_EQ(window.edNumPage->AsInteger(), 1);
     EXPECT_EQ(window.edNumPage->MaxValue(), 3);
     EXPECT_EQ(window.lblNumPages->text(), QStringLiteral("of 3"));
-    EXPECT_EQ(window.windowTitle(), QStringLiteral("Report preview mode / "));
+    // A report without a title has none after the caption.
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Report preview mode"));
     EXPECT_FALSE(window.btnPrevPage->isEnabled());
     EXPECT_TRUE(window.btnNextPage->isEnabled());
-    EXPECT_FALSE(window.btnManyPages->isEnabled());
-    EXPECT_FALSE(window.btnHelp->isEnabled());
+    EXPECT_TRUE(window.btnManyPages->isEnabled());
+    EXPECT_TRUE(window.btnHelp->isEnabled());
 }
 
 TEST_F(PreviewWindow, AFitStaysAFitWhenTheWindowIsResized) {
@@ -149,8 +151,9 @@ TEST_F(PreviewWindow, ZoomButtonsAndTheComboFollowEveryZoomChange) {
     window.btnZoomTo100->click();
     EXPECT_TRUE(window.btnZoomTo100->isChecked());
 
-    // Zoom in by click: 100 → 150 (a preset) → 225 (nothing) selects "custom".
-    window.btnZoomIn->click();
+    // Zoom in by click, from the zoom button's menu: 100 → 150 (a preset) → 225 (nothing)
+    // selects "custom".
+    window.actZoomInByClick->trigger();
     EXPECT_EQ(window.KwRPreview->ZoomByClick(), zcInc);
     clickPage(QPoint(50, 50));
     EXPECT_EQ(window.cbScale->currentIndex(), 3);
@@ -161,11 +164,11 @@ TEST_F(PreviewWindow, ZoomButtonsAndTheComboFollowEveryZoomChange) {
     EXPECT_FALSE(window.btnZoomToWidth->isChecked());
     EXPECT_FALSE(window.btnOnePage->isChecked());
 
-    // The click buttons: one at a time, or none.
-    window.btnZoomOut->click();
-    EXPECT_FALSE(window.btnZoomIn->isChecked());
+    // The click modes: one at a time, or none.
+    window.actZoomOutByClick->trigger();
+    EXPECT_FALSE(window.actZoomInByClick->isChecked());
     EXPECT_EQ(window.KwRPreview->ZoomByClick(), zcDec);
-    window.btnZoomOut->click();
+    window.actZoomOutByClick->trigger();
     EXPECT_EQ(window.KwRPreview->ZoomByClick(), zcNone);
 
     window.btnRuler->click();
@@ -178,6 +181,8 @@ TEST_F(PreviewWindow, ZoomButtonsAndTheComboFollowEveryZoomChange) {
 
 TEST_F(PreviewWindow, KeysMovePagesAndStopAtTheFirstAndLast) {
     open();
+    // The whole page in view: Page Up and Page Down have nothing to scroll and turn pages.
+    window.ChooseScale(10);
     struct Step {
         int key;
         int page;
@@ -354,7 +359,8 @@ TEST_F(PreviewWindow, TextsComeInTheComponentsLanguage) {
     EXPECT_EQ(window.windowTitle(), LoadLangString(lnRussian, 1800) + QStringLiteral(" / Заказы"));
     EXPECT_EQ(window.lblPages->text(), LoadLangString(lnRussian, 1828));
     EXPECT_EQ(window.cbScale->itemText(9), LoadLangString(lnRussian, 1807));
-    EXPECT_EQ(window.btnOnePage->toolTip(), LoadLangString(lnRussian, 1808));
+    // The hint, followed by its keys.
+    EXPECT_EQ(window.btnOnePage->toolTip(), LoadLangString(lnRussian, 1808) + " (Ctrl+1)");
     EXPECT_NE(window.lblPages->text(), LoadLangString(lnEnglish, 1828));
     // The find bar's texts exist in every language, translated where the language has
     // its own table.

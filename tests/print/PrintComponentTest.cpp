@@ -272,7 +272,7 @@ TEST_F(PrintComponentTest, ProgressShowsPassPageAndBar) {
         seen << QStringLiteral("%1|%2|%3|%4").arg(p.Caption, p.Status).arg(p.Position).arg(p.Max);
     };
     report.Prepare();
-    EXPECT_EQ(seen.value(0), QStringLiteral("Orders|Preparing 1 page on the 1st bar...|0|0"));
+    EXPECT_EQ(seen.value(0), QStringLiteral("Orders|Preparing page 1 of bar 1…|0|0"));
     EXPECT_FALSE(CurrentProgress().Open);
 
     seen.clear();
@@ -281,11 +281,9 @@ TEST_F(PrintComponentTest, ProgressShowsPassPageAndBar) {
     report.Prepare();
     ASSERT_EQ(seen.size(), 8);
     const QString title = report.ProductTitle();
-    EXPECT_EQ(seen[1],
-              title + QStringLiteral("|First pass: Preparing 2 page on the 1st bar...|0|0"));
+    EXPECT_EQ(seen[1], title + QStringLiteral("|First pass: Preparing page 2 of bar 1…|0|0"));
     // In the second pass the bar is a maximum of the first pass's page records.
-    EXPECT_EQ(seen[6],
-              title + QStringLiteral("|Second pass: Preparing 1 page on the 2st bar...|2|4"));
+    EXPECT_EQ(seen[6], title + QStringLiteral("|Second pass: Preparing page 1 of bar 2…|2|4"));
     EXPECT_FALSE(CurrentProgress().Open);
 }
 

@@ -240,6 +240,31 @@ TEST_F(Progress, AnimationDrawsMovingFramesAndStopsOnClose) {
     EXPECT_EQ(animation->Frame(), ProgressAnimation::LastFrame);
 }
 
+TEST_F(Progress, TheFlyingSheetStaysInsideTheAnimationEveryFrame) {
+    ASSERT_TRUE(ShowProgress(lnEnglish, QString(), QString()));
+    ProgressAnimation* animation = ProgressWindow()->Animate;
+    // The designed size and a few others the window may be given.
+    for (QSize size : {QSize(427, 45), QSize(427, 60), QSize(300, 40)}) {
+        animation->resize(size);
+        for (int frame = 0; frame <= ProgressAnimation::LastFrame; ++frame) {
+            SCOPED_TRACE(testing::Message()
+                         << size.width() << "x" << size.height() << " frame " << frame);
+            const QRectF sheet = animation->FlyingSheetBounds(frame);
+            EXPECT_GE(sheet.top(), 0.0);
+            EXPECT_GE(sheet.left(), 0.0);
+            EXPECT_LE(sheet.right(), size.width());
+            EXPECT_LE(sheet.bottom(), size.height());
+        }
+    }
+    // The sheet still flies: it rises from the stack and comes down into the printer.
+    animation->resize(427, 45);
+    const double start = animation->FlyingSheetBounds(0).top();
+    const double middle = animation->FlyingSheetBounds(ProgressAnimation::LastFrame / 2).top();
+    EXPECT_LT(middle, start - 5);
+    EXPECT_GT(animation->FlyingSheetBounds(ProgressAnimation::LastFrame).left(),
+              animation->FlyingSheetBounds(0).left() + 200);
+}
+
 TEST(ProgressHeadless, WorksWithoutAGuiApplication) {
     QByteArray output;
     const int code = test::runProgram(QStringLiteral(KW_PROGRESS_HEADLESS), {}, &output, 60000);

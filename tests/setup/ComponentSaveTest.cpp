@@ -103,7 +103,7 @@ TEST_F(ComponentSave, FilterTypeHandsTheComponentAndItsPagesToTheExportRun) {
     });
     report.Save();
     EXPECT_EQ(seen, &report);
-    EXPECT_EQ(file, "REPORT.TXT");
+    EXPECT_EQ(file, saved("REPORT.TXT"));
     EXPECT_EQ(pages, QStringList({"2"}));
 }
 

@@ -21,6 +21,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 namespace kw::setuptest {
@@ -86,7 +87,8 @@ TEST_F(PrintSetup, ControlsHaveTheirNamesPlacesAndInitialState) {
         EXPECT_GE(radios[i]->y() - radios[i - 1]->y(), 16);
     }
     EXPECT_TRUE(dialog.rbAll->isChecked());
-    EXPECT_EQ(dialog.edFileName->text(), "REPORT");
+    // The file is offered in the folder of the last one saved, with its whole path.
+    EXPECT_EQ(dialog.edFileName->text(), saved("REPORT"));
     EXPECT_EQ(dialog.pnlFileName->text(), "...");
     EXPECT_TRUE(dialog.pnlFileName->font().bold());
     EXPECT_TRUE(dialog.btnOk->isDefault());
@@ -401,6 +403,82 @@ TEST_F(PrintSetup, ExportListShowsThePreparedReportTypeFirstThenTheFilters) {
     }
 }
 
+TEST_F(PrintSetup, TheLibrarysFiltersAreListedByTheirFileTypes) {
+    // Filters registered under the library's class names, as the export subsystem does.
+    SetExportFilterBase(&TTestExport::staticMetaObject);
+    RegisterExportFilter<library::TKwRExportToText>(QStringLiteral("TXT"), 2170, QString(), 2171,
+                                                    QString());
+    RegisterExportFilter<library::TKwRExportToCSV>(QStringLiteral("CSV"), 2172, QString(), 2173,
+                                                   QString());
+    RegisterExportFilter<library::TKwRExportToPDF>(QStringLiteral("PDF"), 2190, QString(), 2191,
+                                                   QString());
+    RegisterExportFilter<library::TKwRExportToVectorPDF>(QStringLiteral("PDF"), 0,
+                                                         QStringLiteral("PDF (vector)"), 0,
+                                                         QStringLiteral("PDF document (*.pdf)"));
+    const struct {
+        TKwRLangID language;
+        QStringList names;
+        const char* vectorFilter;
+    } cases[] = {
+        {lnEnglish,
+         {"Plain text", "CSV (comma-separated values)", "PDF (text only)",
+          "PDF (vector, embedded fonts)"},
+         "PDF document (*.pdf)|*.PDF|All files (*.*)|*.*"},
+        {lnGerman,
+         {"Reiner Text", "CSV (kommagetrennte Werte)", "PDF (nur Text)",
+          "PDF (Vektor, eingebettete Schriften)"},
+         "PDF-Dokument (*.pdf)|*.PDF|Alle Dateien (*.*)|*.*"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.language));
+        TfrmPrintSetup dialog(TPrintSetupMode::Export, c.language);
+        dialog.FillExportTypes();
+        QStringList names;
+        for (int i = 1; i < dialog.cbExportType->count(); ++i)
+            names << dialog.cbExportType->itemText(i);
+        EXPECT_EQ(names.mid(names.size() - 4), c.names);
+        dialog.cbExportType->setCurrentIndex(dialog.cbExportType->count() - 1);
+        EXPECT_EQ(dialog.SaveDialogFilter(), QString::fromUtf8(c.vectorFilter));
+    }
+    UnregisterExportFilter<library::TKwRExportToText>();
+    UnregisterExportFilter<library::TKwRExportToCSV>();
+    UnregisterExportFilter<library::TKwRExportToPDF>();
+    UnregisterExportFilter<library::TKwRExportToVectorPDF>();
+}
+
+TEST_F(PrintSetup, TheFileIsOfferedInTheLastFolderOrTheDocumentsWithItsWholePath) {
+    // The remembered folder.
+    {
+        TfrmPrintSetup dialog(TPrintSetupMode::Export, lnEnglish);
+        dialog.FillExportTypes();
+        EXPECT_EQ(dialog.edFileName->text(), saved("REPORT.PGX"));
+        EXPECT_TRUE(QFileInfo(dialog.edFileName->text()).isAbsolute());
+        // "..." stands beside the name, not over it.
+        EXPECT_FALSE(dialog.edFileName->geometry().intersects(dialog.pnlFileName->geometry()));
+        EXPECT_GE(dialog.pnlFileName->x(), dialog.edFileName->geometry().right() + 1);
+        EXPECT_LE(dialog.pnlFileName->geometry().right(), dialog.pnlExport->width());
+    }
+    // A save with OK remembers its folder for the next time.
+    QTemporaryDir other;
+    SetDialogTestHook([&](QDialog& dialog) {
+        auto& setup = setupOf(dialog);
+        setup.edFileName->setText(QDir(other.path()).filePath(QStringLiteral("june.pgx")));
+        setup.btnOk->click();
+    });
+    ASSERT_TRUE(ExecuteSaveSetup({lnEnglish, 1, 0, nullptr}).has_value());
+    SetDialogTestHook(nullptr);
+    EXPECT_EQ(QDir(DefaultSaveFolder()), QDir(other.path()));
+    // A folder that is gone gives way to the documents folder.
+    RememberSaveFolder(QDir(other.path()).filePath(QStringLiteral("x/y.pgx")));
+    EXPECT_EQ(QDir(DefaultSaveFolder()), QDir(other.path())); // not a folder: kept as it was
+    const QString gone = other.path();
+    other.remove();
+    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!QFileInfo(documents).isDir())
+        documents = QDir::homePath();
+    EXPECT_EQ(QDir(DefaultSaveFolder()), QDir(documents)) << gone.toStdString();
+}
+
 TEST_F(PrintSetup, ExportTypeDecidesExtensionSeparateFilesAndPageRange) {
     registerFilters();
     TfrmPrintSetup dialog(TPrintSetupMode::Export, lnEnglish);
@@ -410,7 +488,7 @@ TEST_F(PrintSetup, ExportTypeDecidesExtensionSeparateFilesAndPageRange) {
 
     // The prepared-report type is selected: the whole store, one file.
     EXPECT_EQ(dialog.cbExportType->currentIndex(), 0);
-    EXPECT_EQ(dialog.edFileName->text(), "REPORT.PGX");
+    EXPECT_EQ(dialog.edFileName->text(), saved("REPORT.PGX"));
     EXPECT_FALSE(dialog.cbSeparateFile->isEnabled());
     EXPECT_FALSE(dialog.gbPageRange->isEnabled());
 
@@ -422,7 +500,7 @@ TEST_F(PrintSetup, ExportTypeDecidesExtensionSeparateFilesAndPageRange) {
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);
         dialog.cbExportType->setCurrentIndex(s.index);
-        EXPECT_EQ(dialog.edFileName->text(), s.name);
+        EXPECT_EQ(dialog.edFileName->text(), saved(s.name));
         EXPECT_EQ(dialog.cbSeparateFile->isEnabled(), s.filter);
         EXPECT_EQ(dialog.gbPageRange->isEnabled(), s.filter);
     }
@@ -469,12 +547,12 @@ TEST_F(PrintSetup, FileButtonOpensTheSaveDialogForTheExportType) {
     });
     EXPECT_FALSE(ExecuteSaveSetup({lnEnglish, 1, 0, nullptr}).has_value());
     ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[0].title, "Input a file name for save of then page");
+    EXPECT_EQ(seen[0].title, "Enter a name for the file to save");
     EXPECT_EQ(seen[0].suffix, "PGX");
     EXPECT_EQ(seen[0].filters, QStringList({"KwReport generated (*.pgx)", "All files (*.*)"}));
     ASSERT_EQ(seen[0].selected.size(), 1);
     EXPECT_TRUE(seen[0].selected.first().endsWith(QLatin1String("/REPORT.PGX")));
-    EXPECT_EQ(afterFirst, "REPORT.PGX"); // a cancelled save dialog changes nothing
+    EXPECT_EQ(afterFirst, saved("REPORT.PGX")); // a cancelled save dialog changes nothing
 
     EXPECT_EQ(rawFilter, "Text file (*.txt)|*.TXT|All files (*.*)|*.*");
     EXPECT_EQ(seen[1].suffix, "TXT");
@@ -557,7 +635,7 @@ TEST_F(PrintSetup, SaveHandsTheChosenPagesToTheExportRun) {
     EXPECT_FALSE(saved);
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].component, &component);
-    EXPECT_EQ(runs[0].file, "REPORT.CSV");
+    EXPECT_EQ(runs[0].file, SetupFixture::saved("REPORT.CSV"));
     EXPECT_EQ(runs[0].cls, "TTestExportToCSV");
     EXPECT_TRUE(runs[0].separate);
     EXPECT_EQ(runs[0].pages, QStringList({"2", "4"}));

@@ -1,8 +1,12 @@
 #pragma once
 
 #include "platform/classes/Persistent.h"
+#include "platform/classes/Registry.h"
 #include "print/ExportRegistry.h"
 #include "print/KwRPESet.h"
+
+#include <QDir>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -26,11 +30,43 @@ class TTestNotAnExport : public TPersistent {
     Q_OBJECT
 };
 
-// Leaves the process-wide state as it found it: no hook, no filters, no export run.
+// Classes named as the library's own filters are, which the dialog lists by file type.
+namespace library {
+class TKwRExportToText : public TTestExport {
+    Q_OBJECT
+};
+class TKwRExportToCSV : public TTestExport {
+    Q_OBJECT
+};
+class TKwRExportToPDF : public TTestExport {
+    Q_OBJECT
+};
+class TKwRExportToVectorPDF : public TTestExport {
+    Q_OBJECT
+};
+} // namespace library
+
+// Leaves the process-wide state as it found it: no hook, no filters, no export run; the
+// user's registry is a file of the test's own, whose remembered folder is SaveFolder.
 class SetupFixture : public ::testing::Test {
 protected:
-    void SetUp() override { reset(); }
-    void TearDown() override { reset(); }
+    void SetUp() override {
+        reset();
+        m_registryBefore = TRegistry::StorageFile();
+        TRegistry::SetStorageFile(m_registryDir.filePath(QStringLiteral("registry.ini")));
+        ASSERT_TRUE(QDir(m_registryDir.path()).mkpath(QStringLiteral("exports")));
+        SaveFolder = m_registryDir.filePath(QStringLiteral("exports"));
+        RememberSaveFolder(QDir(SaveFolder).filePath(QStringLiteral("earlier.pdf")));
+    }
+    void TearDown() override {
+        reset();
+        TRegistry::SetStorageFile(m_registryBefore);
+    }
+
+    // A file of the remembered folder.
+    QString saved(const char* name) const { return QDir(SaveFolder).filePath(QLatin1String(name)); }
+
+    QString SaveFolder;
 
     static void reset() {
         SetDialogTestHook(nullptr);
@@ -41,6 +77,11 @@ protected:
         SetExportRunner(nullptr);
     }
 
+private:
+    QTemporaryDir m_registryDir;
+    QString m_registryBefore;
+
+protected:
     // The two filters as the export subsystem registers its own: text ids for the texts.
     static void registerFilters() {
         SetExportFilterBase(&TTestExport::staticMetaObject);

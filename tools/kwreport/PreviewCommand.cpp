@@ -27,6 +27,8 @@ struct PreviewOptions {
     QSize size{1280, 800};
     bool margins = false;
     bool grid = false;
+    bool manyPages = false;
+    bool thumbnails = false;
     int lens = 0;           // magnification of the lens in percent, 0: no lens
     QPoint pointer{-1, -1}; // where the mouse pointer rests, in window coordinates
 };
@@ -95,6 +97,10 @@ QString parse(const QStringList& args, PreviewOptions* o) {
             o->margins = true;
         } else if (arg == QLatin1String("--grid")) {
             o->grid = true;
+        } else if (arg == QLatin1String("--many-pages")) {
+            o->manyPages = true;
+        } else if (arg == QLatin1String("--thumbnails")) {
+            o->thumbnails = true;
         } else if (arg == QLatin1String("--lens")) {
             o->lens = 200;
             // An optional magnification follows: 100 to 1000 percent.
@@ -126,24 +132,33 @@ int runPreview(const QStringList& args, QTextStream& out, QTextStream& err) {
         return ExitUsage;
     }
     TKwPrintBaseComponent report;
+    // The messages of the load come in the report's language.
+    report.Language()->SetLanguageID(o.language);
     try {
         report.LoadFromFile(o.file);
     } catch (const Exception& e) {
         err << "kwreport preview: " << e.Message() << "\n";
         return ExitFailure;
     }
-    report.Language()->SetLanguageID(o.language);
 
+    bool found = true;
     if (!o.find.isEmpty()) {
-        for (const TKwRFindHit& hit : FindTextInPages(report, o.find))
+        const std::vector<TKwRFindHit> hits = FindTextInPages(report, o.find);
+        for (const TKwRFindHit& hit : hits)
             out << "page " << hit.PageIndex + 1 << ", bar " << hit.BarIndex + 1 << ": " << hit.Text
                 << "\n";
+        // Nothing found is said, and told to a script by the exit code.
+        found = !hits.empty();
+        if (!found)
+            out << LoadLangString(o.language, 1846) << "\n";
         out.flush();
     }
 
     if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
         QApplication::setStyle(fusion);
     TfrmKwPreview window;
+    // A picture of the window shows it as it starts for a new user.
+    window.SetRememberSettings(o.grab.isEmpty());
     window.SetReport(&report);
     window.resize(o.size);
     window.setAttribute(Qt::WA_DontShowOnScreen, !o.grab.isEmpty());
@@ -158,6 +173,10 @@ int runPreview(const QStringList& args, QTextStream& out, QTextStream& err) {
         window.KwRPreview->SetZoom(QString(o.zoom).remove(QLatin1Char('%')).toInt());
     window.btnRuler->setChecked(o.margins);
     window.btnGrid->setChecked(o.grid);
+    if (o.thumbnails)
+        window.SetThumbnailsVisible(true);
+    if (o.manyPages)
+        window.SetManyPages(true);
     if (!o.find.isEmpty()) {
         window.ShowFindBar();
         window.edFind->setText(o.find);
@@ -181,7 +200,7 @@ int runPreview(const QStringList& args, QTextStream& out, QTextStream& err) {
         window.hide();
         window.setWindowState(window.windowState() | Qt::WindowMaximized);
         window.exec();
-        return ExitOk;
+        return found ? ExitOk : ExitFailure;
     }
     QApplication::processEvents();
     if (!window.GrabWindow().save(o.grab, "PNG")) {
@@ -189,7 +208,7 @@ int runPreview(const QStringList& args, QTextStream& out, QTextStream& err) {
         return ExitFailure;
     }
     out << "Window picture: " << o.grab << "\n";
-    return ExitOk;
+    return found ? ExitOk : ExitFailure;
 }
 
 const CommandRegistration registration{Command{
@@ -198,13 +217,16 @@ const CommandRegistration registration{Command{
         "Usage: kwreport preview FILE.pgx [--page N] [--bar N] [--zoom PERCENT|width|page]\n"
         "                        [--language en|ru|uk|de|fr|es] [--find TEXT]\n"
         "                        [--margins] [--grid] [--lens [PERCENT]]\n"
+        "                        [--many-pages] [--thumbnails]\n"
         "                        [--pointer X,Y] [--grab OUT.png [--size WxH]]\n\n"
         "Opens the prepared report in the standard preview window at page N of bar N\n"
         "(1-based) and the zoom given (fit to the page width when none is given).\n"
         "--find searches the pages for TEXT (without regard to case), prints every hit as\n"
-        "\"page P, bar B: TEXT\" in document order and shows the first one in the window.\n"
+        "\"page P, bar B: TEXT\" in document order and shows the first one in the window;\n"
+        "with no hit it prints \"No matches\" and exits with 1.\n"
         "--margins and --grid switch on the margins and the one-inch grid; --lens opens the\n"
         "lens, magnifying 200% or the PERCENT given (100% to 1000% in steps of 100%).\n"
+        "--many-pages shows the pages side by side, --thumbnails the strip of thumbnails.\n"
         "--pointer rests the mouse pointer at X,Y of the window (the lens shows that place).\n"
         "--grab lays the window out at 1280 x 800 (or the --size given), draws it into the\n"
         "PNG file without showing anything, and exits; it needs no display.\n"),
