@@ -11,7 +11,7 @@ export ASAN_OPTIONS ?= detect_leaks=1:abort_on_error=0:strict_string_checks=1
 export LSAN_OPTIONS ?= suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS ?= print_stacktrace=1:halt_on_error=1
 
-.PHONY: all deps build run test bench fuzz format format-check clean
+.PHONY: all deps build run test bench fuzz format format-check tidy clean
 
 all: build
 
@@ -47,6 +47,14 @@ format:
 
 format-check:
 	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+
+# The checks of .clang-tidy over the library, the tools and the demonstration programs, with
+# the compile commands of the test build (configured, and its generated header made, first).
+tidy: deps
+	cmake -S . -B $(TEST_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DKW_SANITIZE=ON
+	cmake --build $(TEST_DIR) --target kw_text_ids
+	run-clang-tidy -quiet -p $(TEST_DIR) -j $(JOBS) -extra-arg=-Wno-unknown-warning-option \
+		'$(CURDIR)/(kwreport|tools|demos)/.*\.cpp$$'
 
 clean:
 	rm -rf build

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     # toolchain
     build-essential cmake ninja-build ccache make pkg-config git clang libclang-rt-14-dev
-    clang-format
+    clang-format clang-tidy
     # Qt 6
     qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libgl-dev
     qt6-svg-dev

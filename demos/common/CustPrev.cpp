@@ -2,6 +2,7 @@
 
 #include "DemoSupport.h"
 
+#include "lang/TextIds.h"
 #include "preview/Preview.h"
 
 #include <QAction>
@@ -219,15 +220,15 @@ void TfrmCustomPreview::showEvent(QShowEvent* event) {
 void TfrmCustomPreview::FormActivate() {
     m_activated = true;
     const TKwRLangID language = Language();
-    btnPrint->setToolTip(LoadLangString(language, 1801));
-    btnZoomTo100->setToolTip(LoadLangString(language, 1805) + QStringLiteral(" 100%"));
-    btnZoomToWidth->setToolTip(LoadLangString(language, 1807));
-    btnZoomToFit->setToolTip(LoadLangString(language, 1808));
-    btnClose->setToolTip(LoadLangString(language, 1816));
-    btnFirstPage->setToolTip(LoadLangString(language, 1820));
-    btnPrevPage->setToolTip(LoadLangString(language, 1821));
-    btnNextPage->setToolTip(LoadLangString(language, 1822));
-    btnLastPage->setToolTip(LoadLangString(language, 1823));
+    btnPrint->setToolTip(LoadLangString(language, text::PrintOnPrinter));
+    btnZoomTo100->setToolTip(LoadLangString(language, text::ScaleLabel) + QStringLiteral(" 100%"));
+    btnZoomToWidth->setToolTip(LoadLangString(language, text::FitToPageWidth));
+    btnZoomToFit->setToolTip(LoadLangString(language, text::FitToWholePage));
+    btnClose->setToolTip(LoadLangString(language, text::ClosePreview));
+    btnFirstPage->setToolTip(LoadLangString(language, text::FirstPage));
+    btnPrevPage->setToolTip(LoadLangString(language, text::PreviousPage));
+    btnNextPage->setToolTip(LoadLangString(language, text::NextPage));
+    btnLastPage->setToolTip(LoadLangString(language, text::LastPage));
     KwRPreview->SetPageNumber(1);
     KwRPreview->SetBarNumber(1);
     pageChanged();
@@ -306,9 +307,9 @@ void TfrmCustomPreview::pageChanged() {
     btnLastPage->setEnabled(true);
     const TKwRLangID language = Language();
     // The texts carry their own trailing blanks in some languages.
-    lblNumPages->setText(LoadLangString(language, 1828).trimmed() + QLatin1Char(' ') +
-                         QString::number(page) + QLatin1Char(' ') +
-                         LoadLangString(language, 1830).trimmed() + QLatin1Char(' ') +
+    lblNumPages->setText(LoadLangString(language, text::PageNumberLabel).trimmed() +
+                         QLatin1Char(' ') + QString::number(page) + QLatin1Char(' ') +
+                         LoadLangString(language, text::OfCountLabel).trimmed() + QLatin1Char(' ') +
                          QString::number(count));
 }
 

@@ -119,6 +119,7 @@ TKwRACalculation::TKwRACalculation(TCollection* Collection)
 TKwRACalculation::~TKwRACalculation() = default;
 
 void TKwRACalculation::ResetValues() {
+    m_calculation->Running().Clear();
     m_curValue = Variant::null();
     m_prevValue = Variant::null();
 }
@@ -874,8 +875,7 @@ void TKwPrintData::Generate() {
                 TKwRACalculation* calc = m_calculations->Items(i);
                 calc->SetCurValue(EvaluateExpression(calcDataSets, calc->FieldName(), QString(),
                                                      calc->Calculation()->CalcType(),
-                                                     calc->PrevValue().value_or(Variant::null()),
-                                                     calc->CurValue().value_or(Variant::null())));
+                                                     calc->Calculation()->Running()));
             }
             if (CurrentY + height >= BottomY)
                 printTallRow(n, barWidth); // taller than a page even on a new one

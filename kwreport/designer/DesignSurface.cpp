@@ -1,5 +1,6 @@
 #include "DesignSurface.h"
 
+#include "designer/AlignGuides.h"
 #include "designer/KwDesign.h"
 #include "designer/ReportUndo.h"
 #include "lang/KwLang.h"
@@ -166,6 +167,17 @@ void TBandArea::paintEvent(QPaintEvent*) {
     for (const TKwRControl* control : m_band->Controls())
         if (control->Visible() && control->Selected)
             handles(control, control->BoundsRect());
+    // The dragged element's outline where it would land and the guides it lines up with.
+    if (m_surface->m_dragBand == m_band && !m_surface->m_dragRect.isNull()) {
+        painter.setPen(QPen(QColor(230, 0, 140), 1));
+        for (int x : m_surface->m_guideXs)
+            painter.drawLine(x, 0, x, height());
+        for (int y : m_surface->m_guideYs)
+            painter.drawLine(0, y, width(), y);
+        painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(m_surface->m_dragRect.adjusted(0, 0, -1, -1));
+    }
     // The rubber band, drawn over the band it was started on.
     if (m_surface->m_rubberBand == m_band && m_surface->RubberBandActive()) {
         QPen pen(Qt::black, 1, Qt::DotLine);
@@ -190,6 +202,7 @@ void TBandArea::mousePressEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
     TKwRControl* target = ControlAt(at);
     m_captured = target;
+    m_surface->m_mouseModifiers = event->modifiers();
     m_surface->ControlMouseDown(target, event->button(), event->modifiers(),
                                 localTo(target, m_band, at), false);
     if (event->button() == Qt::RightButton && target)
@@ -207,6 +220,7 @@ void TBandArea::mouseDoubleClickEvent(QMouseEvent* event) {
 void TBandArea::mouseMoveEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
     TKwRControl* target = (event->buttons() && m_captured) ? m_captured.data() : ControlAt(at);
+    m_surface->m_mouseModifiers = event->modifiers();
     m_surface->ControlMouseMove(target, event->buttons(), localTo(target, m_band, at));
 }
 
@@ -214,6 +228,7 @@ void TBandArea::mouseReleaseEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
     TKwRControl* target = m_captured ? m_captured.data() : ControlAt(at);
     m_captured = nullptr;
+    m_surface->m_mouseModifiers = event->modifiers();
     m_surface->ControlMouseUp(target, event->button(), localTo(target, m_band, at));
 }
 
@@ -486,6 +501,12 @@ void TKwRDesignSurface::ControlMouseMove(TKwRControl* Control, Qt::MouseButtons 
     bandMouseMove(band, Buttons, Control == band ? At : At + Control->BoundsRect().topLeft());
     ControlState& s = state(Control);
     TBandArea* area = areaOf(Control);
+    if (s.action == maMove && Buttons.testFlag(Qt::LeftButton) && Control != band) {
+        m_dragBand = band;
+        m_dragRect = guided(Control, Control->BoundsRect().translated(At.x() - s.dragStartX,
+                                                                      At.y() - s.dragStartY));
+        repaintControl(band);
+    }
     if (Control->Selected && s.action == maNone) {
         s.hitZone = HitZone(At.x(), At.y(), Control->Width(), Control->Height());
         if (area)
@@ -535,10 +556,18 @@ void TKwRDesignSurface::releaseAction(TKwRControl* Control, QPoint At) {
         l += x - s.dragStartX;
         t += y - s.dragStartY;
         s.dragStartX = s.dragStartY = 0;
+        // A guide in reach wins over the grid on its axis.
+        const QRect lined = guided(Control, QRect(l, t, w, h));
+        const bool guideX = !m_guideXs.empty(), guideY = !m_guideYs.empty();
+        endDrag();
         if (m_options->SnapToGrid() && m_options->GridSizeX() > 0 && m_options->GridSizeY() > 0) {
             l = (l / m_options->GridSizeX()) * m_options->GridSizeX();
             t = (t / m_options->GridSizeY()) * m_options->GridSizeY();
         }
+        if (guideX)
+            l = lined.left();
+        if (guideY)
+            t = lined.top();
     } else {
         const int L = l, T = t, W = w, H = h;
         switch (s.hitZone) {
@@ -592,6 +621,32 @@ void TKwRDesignSurface::releaseAction(TKwRControl* Control, QPoint At) {
             band->SetHeight(t + h);
     });
     layoutPlaces();
+}
+
+QRect TKwRDesignSurface::guided(const TKwRControl* Control, QRect Moved) {
+    m_guideXs.clear();
+    m_guideYs.clear();
+    TKwRBand* band = bandOf(const_cast<TKwRControl*>(Control));
+    if (!m_options->AlignmentGuides() || m_mouseModifiers.testFlag(Qt::AltModifier) || !band)
+        return Moved;
+    std::vector<QRect> others;
+    for (const TKwRControl* other : band->Controls())
+        if (other != Control && other->Visible())
+            others.push_back(other->BoundsRect());
+    TGuideSnap snap = SnapToGuides(Moved, others);
+    m_guideXs = std::move(snap.Xs);
+    m_guideYs = std::move(snap.Ys);
+    return Moved.translated(snap.Offset);
+}
+
+void TKwRDesignSurface::endDrag() {
+    TKwRBand* band = m_dragBand;
+    m_dragBand = nullptr;
+    m_dragRect = QRect();
+    m_guideXs.clear();
+    m_guideYs.clear();
+    if (band)
+        repaintControl(band);
 }
 
 void TKwRDesignSurface::insertElement(TKwRBand* Band, QPoint At) {
@@ -734,6 +789,8 @@ void TKwRDesignSurface::PaintGrid(TCanvas* Canvas, const QRect& Rect) const {
 }
 
 void TKwRDesignSurface::aboutToReload() {
+    m_dragBand = nullptr;
+    m_dragRect = QRect();
     m_keptSelection.clear();
     for (int b = 0; b < m_report->BandCount(); ++b) {
         TKwRBand* band = m_report->Bands(b);

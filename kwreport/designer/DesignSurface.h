@@ -132,6 +132,11 @@ public:
     // The rubber band (X1, Y1, X2, Y2 in band coordinates; all -1 when inactive).
     QRect RubberBand() const { return QRect(QPoint(m_x1, m_y1), QPoint(m_x2, m_y2)); }
     bool RubberBandActive() const { return m_x1 >= 0; }
+    // While an element is dragged: where it would land (band coordinates) and the guide
+    // lines it meets there; empty when nothing is dragged.
+    QRect DragOutline() const { return m_dragRect; }
+    const std::vector<int>& GuideXs() const { return m_guideXs; }
+    const std::vector<int>& GuideYs() const { return m_guideYs; }
 
     // Arrow keys and Delete for the selected elements; false when the key is not one of
     // them.
@@ -187,6 +192,10 @@ private:
     void aboutToReload();
     void reloaded();
     void repaintControl(const TKwRControl* Control);
+    // Moved lined up with the other elements of Control's band when the guides are on and
+    // Alt is not held; the guide lines met are kept for painting.
+    QRect guided(const TKwRControl* Control, QRect Moved);
+    void endDrag();
 
     TKwReport* m_report;
     TKwRDOptions* m_options;
@@ -195,7 +204,11 @@ private:
     std::vector<TBandPlace> m_places;
     QHash<const TKwRControl*, ControlState> m_states;
     int m_x1 = -1, m_y1 = -1, m_x2 = -1, m_y2 = -1;
-    TKwRBand* m_rubberBand = nullptr;                 // the band the rubber band was started on
+    TKwRBand* m_rubberBand = nullptr;       // the band the rubber band was started on
+    Qt::KeyboardModifiers m_mouseModifiers; // of the last mouse event of a band
+    TKwRBand* m_dragBand = nullptr;         // the band of the element being dragged
+    QRect m_dragRect;
+    std::vector<int> m_guideXs, m_guideYs;
     std::vector<std::pair<int, int>> m_keptSelection; // (band, element or -1 for the band)
 };
 

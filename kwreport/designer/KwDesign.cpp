@@ -22,6 +22,7 @@ void TKwRDOptions::Assign(TPersistent* Source) {
         m_gridSizeY = other->m_gridSizeY;
         m_showBandTitle = other->m_showBandTitle;
         m_flat = other->m_flat;
+        m_alignmentGuides = other->m_alignmentGuides;
         return;
     }
     TPersistent::Assign(Source);
@@ -46,6 +47,7 @@ void TKwRDOptions::LoadFromRegistry() {
     readInt(QStringLiteral("GridSizeY"), m_gridSizeY);
     readBool(QStringLiteral("ShowBandTitle"), m_showBandTitle);
     readBool(QStringLiteral("Flat"), m_flat);
+    readBool(QStringLiteral("AlignmentGuides"), m_alignmentGuides);
 }
 
 void TKwRDOptions::SaveToRegistry() const {
@@ -58,6 +60,7 @@ void TKwRDOptions::SaveToRegistry() const {
     registry.WriteInteger(QStringLiteral("GridSizeY"), m_gridSizeY);
     registry.WriteBool(QStringLiteral("ShowBandTitle"), m_showBandTitle);
     registry.WriteBool(QStringLiteral("Flat"), m_flat);
+    registry.WriteBool(QStringLiteral("AlignmentGuides"), m_alignmentGuides);
 }
 
 // ---------------------------------------------------------------------------------------

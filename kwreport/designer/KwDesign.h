@@ -20,6 +20,7 @@ class TKwRDOptions : public TPersistent {
     Q_PROPERTY(int GridSizeY READ GridSizeY WRITE SetGridSizeY)
     Q_PROPERTY(bool ShowBandTitle READ ShowBandTitle WRITE SetShowBandTitle)
     Q_PROPERTY(bool Flat READ Flat WRITE SetFlat)
+    Q_PROPERTY(bool AlignmentGuides READ AlignmentGuides WRITE SetAlignmentGuides)
 public:
     // The palette tool of the selection arrow; tool n >= 2 inserts an element of the class
     // registered (n - 2)th.
@@ -39,6 +40,10 @@ public:
     void SetShowBandTitle(bool Value) { m_showBandTitle = Value; }
     bool Flat() const { return m_flat; }
     void SetFlat(bool Value) { m_flat = Value; }
+    // While an element is dragged, guide lines show where its edges or centre line up with
+    // another element of its band, and it snaps to them.
+    bool AlignmentGuides() const { return m_alignmentGuides; }
+    void SetAlignmentGuides(bool Value) { m_alignmentGuides = Value; }
     int ActiveTool() const { return m_activeTool; }
     void SetActiveTool(int Value) { m_activeTool = Value; }
 
@@ -59,6 +64,7 @@ private:
     int m_gridSizeY = 8;
     bool m_showBandTitle = false;
     bool m_flat = true;
+    bool m_alignmentGuides = true;
     int m_activeTool = ArrowTool;
 };
 
@@ -78,6 +84,11 @@ public:
     TKwRDOptions* Options() const { return m_options.get(); }
     void SetOptions(TKwRDOptions* Value) { m_options->Assign(Value); }
 
+    // The file of the report (shown in the window title, where a save goes without asking);
+    // the window keeps it up to date when the report is opened or saved elsewhere.
+    QString FileName() const { return m_fileName; }
+    void SetFileName(const QString& Value) { m_fileName = Value; }
+
     // Fired after every change of the selection on the design surface.
     TNotifyEvent OnSelectedChange;
 
@@ -93,6 +104,7 @@ private:
     // it when the report is no longer a report.
     TComponent* m_report = nullptr;
     std::unique_ptr<TKwRDOptions> m_options;
+    QString m_fileName;
 };
 
 } // namespace kw

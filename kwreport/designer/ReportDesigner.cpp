@@ -6,6 +6,7 @@
 #include "designer/KwRPopupMenu.h"
 #include "designer/ReportUndo.h"
 #include "lang/KwLang.h"
+#include "platform/core/Exceptions.h"
 #include "preview/Preview.h"
 #include "preview/PreviewIcons.h"
 #include "report/KwRBase.h"
@@ -17,13 +18,18 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QStatusTipEvent>
 #include <QToolButton>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 static void initDesignerResources() {
@@ -201,12 +207,32 @@ TfrmReportDesigner::TfrmReportDesigner(TKwRDesigner* Designer, QWidget* parent)
     statusLayout->addWidget(m_mousePos);
     layout->addWidget(statusBar);
 
-    auto* undo = m_changes->UndoStack()->createUndoAction(this);
-    undo->setShortcut(QKeySequence::Undo);
+    // Undo: Ctrl+Z; redo: Ctrl+Y and Ctrl+Shift+Z.
+    auto* undo = new QAction(this);
+    undo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Z)});
     addAction(undo);
-    auto* redo = m_changes->UndoStack()->createRedoAction(this);
-    redo->setShortcut(QKeySequence::Redo);
+    auto* redo = new QAction(this);
+    redo->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
     addAction(redo);
+    QUndoStack* stack = m_changes->UndoStack();
+    connect(undo, &QAction::triggered, this, [this] {
+        m_changes->Undo();
+        afterUndoRedo();
+    });
+    connect(redo, &QAction::triggered, this, [this] {
+        m_changes->Redo();
+        afterUndoRedo();
+    });
+    connect(btnUndo, &QToolButton::clicked, undo, &QAction::trigger);
+    connect(btnRedo, &QToolButton::clicked, redo, &QAction::trigger);
+    connect(stack, &QUndoStack::canUndoChanged, btnUndo, &QWidget::setEnabled);
+    connect(stack, &QUndoStack::canRedoChanged, btnRedo, &QWidget::setEnabled);
+    connect(stack, &QUndoStack::cleanChanged, this,
+            [this](bool Clean) { setWindowModified(!Clean); });
+    btnUndo->setEnabled(false);
+    btnRedo->setEnabled(false);
+    m_fileName = Designer->FileName();
 
     connect(m_surface, &TKwRDesignSurface::SelectionChanged, this, [this] {
         RefreshFromSelection();
@@ -270,7 +296,7 @@ void TfrmReportDesigner::toolChosen(int Tag) {
 
 void TfrmReportDesigner::ApplyLanguage() {
     const TKwRLangID language = Report()->CurrentLanguage();
-    setWindowTitle(Report()->ProductTitle());
+    updateTitle();
     PaletteButton(0)->setToolTip(LoadLangString(language, 1910));
     const std::pair<QWidget*, int> hints[] = {
         {btnNewReport, 1851},     {btnWizardReport, 1852}, {btnOpenReport, 1853},
@@ -285,7 +311,7 @@ void TfrmReportDesigner::ApplyLanguage() {
         {btnCenterJustify, 1876}, {btnRightJustify, 1877}, {btnBackColor, 1878},
         {btnFrameColor, 1879},    {btnFontColor, 1880},    {btnUpLine, 1890},
         {btnLeftLine, 1891},      {btnDownLine, 1892},     {btnRightLine, 1893},
-        {btnTypeLine, 1894}};
+        {btnTypeLine, 1894},      {btnUndo, 6000},         {btnRedo, 6001}};
     for (const auto& [control, ident] : hints)
         control->setToolTip(LoadLangString(language, ident));
     for (int tag = 0; tag < 10; ++tag)
@@ -341,7 +367,7 @@ void TfrmReportDesigner::buildToolBars(QWidget* Bar) {
         panel->setGeometry(x, y, width, 30);
         return panel;
     };
-    QWidget* mode = row(0, 0, 577);
+    QWidget* mode = row(0, 0, 633);
     QWidget* fontRow = row(0, 30, 505);
     QWidget* frame = row(0, 60, 365);
     QWidget* align = row(365, 60, 256);
@@ -368,6 +394,8 @@ void TfrmReportDesigner::buildToolBars(QWidget* Bar) {
     btnAbout = barButton(mode, 516, PreviewIcon(QStringLiteral("about")));
     btnAbout->setGeometry(516, 3, 30, 24);
     btnClose = barButton(mode, 546, PreviewIcon(QStringLiteral("close")));
+    btnUndo = barButton(mode, 580, designerIcon(QStringLiteral("undo")));
+    btnRedo = barButton(mode, 604, designerIcon(QStringLiteral("redo")));
     // The dialogs these open are still to come.
     for (QToolButton* button :
          {btnWizardReport, btnLayout, btnReportSet, btnGroups, btnKwRExplorer})
@@ -375,6 +403,9 @@ void TfrmReportDesigner::buildToolBars(QWidget* Bar) {
 
     cbFont = new TKwFontNamesCombo(fontRow);
     cbFont->setGeometry(4, 4, 180, 22);
+    // Editable, so that a name no listed family answers to (an alias) still shows.
+    cbFont->setEditable(true);
+    cbFont->setInsertPolicy(QComboBox::NoInsert);
     cbFont->SetFontName(QStringLiteral("Arial"));
     cbFontSize = new TKwFontSizesCombo(fontRow);
     cbFontSize->setGeometry(188, 4, 45, 22);
@@ -450,6 +481,8 @@ void TfrmReportDesigner::buildToolBars(QWidget* Bar) {
     connect(btnClose, &QToolButton::clicked, this, [this] { accept(); });
 
     connect(cbFont, &TKwFontNamesCombo::OnChange, this,
+            [this] { apply(acFontName, {cbFont->FontName()}); });
+    connect(cbFont->lineEdit(), &QLineEdit::editingFinished, this,
             [this] { apply(acFontName, {cbFont->FontName()}); });
     connect(cbFontSize, &TKwFontSizesCombo::OnChange, this,
             [this] { apply(acFontSize, {cbFontSize->currentText()}); });
@@ -555,11 +588,16 @@ void TfrmReportDesigner::RefreshFromSelection() {
 // File, preview and print
 
 void TfrmReportDesigner::newReport() {
+    if (!MayLeaveReport())
+        return;
     m_surface->ChangeStructure(LoadLangString(Report()->CurrentLanguage(), 1851),
                                [this] { Report()->NewReport(); });
+    SetFileName(QString());
 }
 
 void TfrmReportDesigner::openReport() {
+    if (!MayLeaveReport())
+        return;
     const TKwRLangID language = Report()->CurrentLanguage();
     QFileDialog dialog(this, LoadLangString(language, 2061));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -573,9 +611,12 @@ void TfrmReportDesigner::openReport() {
     m_surface->ChangeStructure(LoadLangString(language, 1853),
                                [&] { Report()->LoadReportFromFile(file); });
     Report()->SetReportState(rstDesigning);
+    SetFileName(file);
+    // What the file holds is the saved state.
+    m_changes->UndoStack()->setClean();
 }
 
-void TfrmReportDesigner::saveReport() {
+bool TfrmReportDesigner::saveReport() {
     const TKwRLangID language = Report()->CurrentLanguage();
     QFileDialog dialog(this, LoadLangString(language, 2062));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -584,10 +625,70 @@ void TfrmReportDesigner::saveReport() {
     // "All files (*.*)|*.*": the description is the part before the bar.
     all = all.section(QLatin1Char('|'), 0, 0);
     dialog.setNameFilters({QStringLiteral("KwReport file (*.kwr)"), all});
-    dialog.selectFile(QStringLiteral("Report.kwr"));
+    dialog.selectFile(m_fileName.isEmpty() ? QStringLiteral("Report.kwr") : m_fileName);
     if (ExecDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    return saveTo(dialog.selectedFiles().constFirst());
+}
+
+bool TfrmReportDesigner::saveTo(const QString& File) {
+    try {
+        Report()->SaveReportToFile(File);
+    } catch (const Exception& e) {
+        QMessageBox box(QMessageBox::Warning, Report()->ProductTitle(), e.Message(),
+                        QMessageBox::Ok, this);
+        ExecDialog(box);
+        return false;
+    }
+    SetFileName(File);
+    m_changes->UndoStack()->setClean();
+    return true;
+}
+
+void TfrmReportDesigner::SetFileName(const QString& Value) {
+    m_fileName = Value;
+    m_designer->SetFileName(Value);
+    updateTitle();
+}
+
+void TfrmReportDesigner::updateTitle() {
+    const QString name = m_fileName.isEmpty() ? LoadLangString(Report()->CurrentLanguage(), 6007)
+                                              : QFileInfo(m_fileName).fileName();
+    setWindowTitle(QStringLiteral("%1 - %2[*]").arg(Report()->ProductTitle(), name));
+}
+
+bool TfrmReportDesigner::IsModified() const {
+    return !m_changes->UndoStack()->isClean();
+}
+
+bool TfrmReportDesigner::MayLeaveReport() {
+    if (!IsModified())
+        return true;
+    const TKwRLangID language = Report()->CurrentLanguage();
+    QMessageBox box(QMessageBox::Question, LoadLangString(language, 6002),
+                    LoadLangString(language, 6003), QMessageBox::NoButton, this);
+    QAbstractButton* save = box.addButton(LoadLangString(language, 6004), QMessageBox::AcceptRole);
+    QAbstractButton* discard =
+        box.addButton(LoadLangString(language, 6005), QMessageBox::DestructiveRole);
+    QAbstractButton* cancel =
+        box.addButton(LoadLangString(language, 6006), QMessageBox::RejectRole);
+    box.setDefaultButton(static_cast<QPushButton*>(save));
+    box.setEscapeButton(cancel);
+    ExecDialog(box);
+    if (box.clickedButton() == save)
+        return m_fileName.isEmpty() ? saveReport() : saveTo(m_fileName);
+    return box.clickedButton() == discard;
+}
+
+void TfrmReportDesigner::done(int Result) {
+    if (!MayLeaveReport())
         return;
-    Report()->SaveReportToFile(dialog.selectedFiles().constFirst());
+    QDialog::done(Result);
+}
+
+void TfrmReportDesigner::afterUndoRedo() {
+    m_surface->update();
+    RefreshFromSelection();
 }
 
 void TfrmReportDesigner::previewOrPrint(bool Print) {

@@ -47,6 +47,15 @@ public:
     QLabel* StatusBar() const { return m_status; }
     TKwRPopupMenu* PopupMenu() const { return m_popup; }
 
+    // The file the report was read from or last saved to; the title shows its name.
+    QString FileName() const { return m_fileName; }
+    void SetFileName(const QString& Value);
+    // Whether the report changed since it was opened or last saved.
+    bool IsModified() const;
+    // Before a modified report is closed or replaced: asks whether to save it. Returns false
+    // when the user cancels (or the save fails); on discard the report is left as it is.
+    bool MayLeaveReport();
+
     // Sets captions and hints in the report's language.
     virtual void ApplyLanguage();
     // Shows the values of the first selected element in the tool bars and its bounds in the
@@ -63,7 +72,7 @@ public:
     QToolButton *btnNewReport, *btnWizardReport, *btnOpenReport, *btnSaveToFile, *btnPrint,
         *btnPreview, *btnCut, *btnCopy, *btnPaste, *btnClear, *btnFront, *btnBack, *btnGroup,
         *btnUnGroup, *btnInvertGroup, *btnLayout, *btnReportSet, *btnGroups, *btnKwRExplorer,
-        *btnAbout, *btnClose;
+        *btnAbout, *btnClose, *btnUndo, *btnRedo;
     // Row 2: font, justification, colours.
     TKwFontNamesCombo* cbFont;
     TKwFontSizesCombo* cbFontSize;
@@ -79,6 +88,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool event(QEvent* event) override;
+    void done(int Result) override;
 
 private:
     void buildPalette();
@@ -86,7 +96,11 @@ private:
     void toolChosen(int Tag);
     void newReport();
     void openReport();
-    void saveReport();
+    // Asks for a file and saves the report there; false when cancelled or failed.
+    bool saveReport();
+    bool saveTo(const QString& File);
+    void updateTitle();
+    void afterUndoRedo();
     void previewOrPrint(bool Print);
     // Applies a tool-bar change to the selection unless the tool bars are being refreshed.
     void apply(int Code, const QList<QVariant>& Values);
@@ -102,6 +116,7 @@ private:
     QLabel* m_status = nullptr;
     QLabel* m_mousePos = nullptr;
     QLabel* m_control = nullptr;
+    QString m_fileName;
     bool m_built = false;
     bool m_refreshing = false;
 };

@@ -200,7 +200,52 @@ private:
         }
     }
 
+    // The function families, each evaluated by its own member below.
     Variant function(const TExprNode* node) const {
+        switch (node->Function) {
+        case ExprFunction::Max:
+        case ExprFunction::Min:
+        case ExprFunction::Sum:
+        case ExprFunction::Avg:
+        case ExprFunction::Count:
+        case ExprFunction::CountAll:
+            return aggregate(node);
+        case ExprFunction::Upper:
+        case ExprFunction::Lower:
+        case ExprFunction::Substring:
+        case ExprFunction::Trim:
+        case ExprFunction::TrimLeft:
+        case ExprFunction::TrimRight:
+        case ExprFunction::Ord:
+        case ExprFunction::Chr:
+            return textFunction(node);
+        case ExprFunction::GetDate:
+        case ExprFunction::StrToDate:
+        case ExprFunction::Date:
+        case ExprFunction::Time:
+        case ExprFunction::Year:
+        case ExprFunction::Month:
+        case ExprFunction::Day:
+        case ExprFunction::Hour:
+        case ExprFunction::Minute:
+        case ExprFunction::Second:
+            return dateFunction(node);
+        case ExprFunction::StrToInt:
+        case ExprFunction::IntToStr:
+        case ExprFunction::StrToFloat:
+        case ExprFunction::FloatToStr:
+            return conversion(node);
+        case ExprFunction::Iif:
+            return argument(node, argument(node, 0).toBoolean() ? 1 : 2);
+        case ExprFunction::None:
+            return Variant::null();
+        default:
+            return mathFunction(node);
+        }
+    }
+
+    // MAX, MIN, SUM, AVG and COUNT of their arguments; COUNTALL of the main data set.
+    Variant aggregate(const TExprNode* node) const {
         const TExprArguments& args = node->Arguments;
         switch (node->Function) {
         case ExprFunction::Max: {
@@ -232,8 +277,13 @@ private:
         }
         case ExprFunction::Count:
             return Variant::fromInteger(args.count());
-        case ExprFunction::CountAll:
+        default: // COUNTALL
             return Variant::fromInteger(currentRecordCount(m_dataSets));
+        }
+    }
+
+    Variant textFunction(const TExprNode* node) const {
+        switch (node->Function) {
         case ExprFunction::Upper:
             return Variant::fromText(changeCase(textArgument(node), true));
         case ExprFunction::Lower:
@@ -246,14 +296,29 @@ private:
                 return Variant::fromText(QString());
             return Variant::fromText(text.mid(start - 1, count));
         }
-        case ExprFunction::Iif:
-            return argument(node, argument(node, 0).toBoolean() ? 1 : 2);
         case ExprFunction::Trim:
             return Variant::fromText(trimmed(argument(node, 0).toTextOrEmpty(), true, true));
         case ExprFunction::TrimLeft:
             return Variant::fromText(trimmed(argument(node, 0).toTextOrEmpty(), true, false));
         case ExprFunction::TrimRight:
             return Variant::fromText(trimmed(argument(node, 0).toTextOrEmpty(), false, true));
+        case ExprFunction::Ord: {
+            const QString text = textArgument(node);
+            if (text.isEmpty())
+                throw EListError(QStringLiteral("List index out of bounds (0)"));
+            return Variant::fromInteger(text.at(0).unicode());
+        }
+        case ExprFunction::Chr: {
+            const std::int32_t code = argument(node, 0).toIntegerOrZero() % 256;
+            return Variant::fromText(QString(QChar(char16_t(std::uint8_t(code)))));
+        }
+        default:
+            return Variant::null();
+        }
+    }
+
+    Variant dateFunction(const TExprNode* node) const {
+        switch (node->Function) {
         case ExprFunction::GetDate:
             return Variant::fromDate(Now());
         case ExprFunction::StrToDate:
@@ -286,6 +351,13 @@ private:
                 return Variant::fromInteger(parts.second);
             }
         }
+        default:
+            return Variant::null();
+        }
+    }
+
+    Variant mathFunction(const TExprNode* node) const {
+        switch (node->Function) {
         case ExprFunction::Sin:
             return real(std::sin(numberArgument(node)));
         case ExprFunction::Cos:
@@ -359,16 +431,13 @@ private:
                 std::int64_t(QRandomGenerator::global()->bounded(quint64(magnitude)));
             return Variant::fromInteger(std::int32_t(range > 0 ? r : -r));
         }
-        case ExprFunction::Ord: {
-            const QString text = textArgument(node);
-            if (text.isEmpty())
-                throw EListError(QStringLiteral("List index out of bounds (0)"));
-            return Variant::fromInteger(text.at(0).unicode());
+        default:
+            return Variant::null();
         }
-        case ExprFunction::Chr: {
-            const std::int32_t code = argument(node, 0).toIntegerOrZero() % 256;
-            return Variant::fromText(QString(QChar(char16_t(std::uint8_t(code)))));
-        }
+    }
+
+    Variant conversion(const TExprNode* node) const {
+        switch (node->Function) {
         case ExprFunction::StrToInt:
             return Variant::fromInteger(StrToInt(textArgument(node)));
         case ExprFunction::IntToStr:
@@ -384,10 +453,9 @@ private:
             }
             return Variant::fromText(formatGeneral(value));
         }
-        case ExprFunction::None:
-            break;
+        default:
+            return Variant::null();
         }
-        return Variant::null();
     }
 
     const TDataSetList& m_dataSets;
@@ -504,6 +572,87 @@ Variant evaluateParsed(const TExprNode* root, const TDataSetList& DataSets,
 }
 
 } // namespace
+
+void TRunningTotal::Take(double Number, bool IsNull, bool IsWhole, std::int64_t WholeNumber) {
+    ++Count;
+    if (IsNull)
+        return;
+    if (Values == 0) {
+        Lowest = Number;
+        Highest = Number;
+    } else {
+        Lowest = std::min(Lowest, Number);
+        Highest = std::max(Highest, Number);
+    }
+    ++Values;
+    Sum += Number;
+    if (Whole && (!IsWhole || __builtin_add_overflow(WholeSum, WholeNumber, &WholeSum)))
+        Whole = false;
+}
+
+Variant RunningValue(TCalcType CalcType, const TRunningTotal& Total) {
+    switch (CalcType) {
+    case ctCount:
+        return Variant::fromText(QString::number(Total.Count));
+    case ctSum:
+        if (Total.Whole)
+            return Variant::fromText(QString::number(Total.WholeSum));
+        return Variant::fromText(formatGeneral(checked(Total.Sum)));
+    case ctAverage:
+        if (Total.Values == 0)
+            return Variant::null();
+        return Variant::fromText(formatGeneral(checked(Total.Sum / double(Total.Values))));
+    case ctLowest:
+        return Total.Values == 0 ? Variant::null() : Variant::fromText(formatGeneral(Total.Lowest));
+    case ctHighest:
+        return Total.Values == 0 ? Variant::null()
+                                 : Variant::fromText(formatGeneral(Total.Highest));
+    case ctNothing:
+        break;
+    }
+    return Variant::null();
+}
+
+namespace {
+
+Variant takeParsed(const TExprNode* root, const TDataSetList& DataSets,
+                   const QString& DisplayFormat, TCalcType CalcType, TRunningTotal& Total) {
+    if (CalcType == ctNothing)
+        return evaluateParsed(root, DataSets, DisplayFormat, ctNothing, Variant::null(),
+                              Variant::null());
+    try {
+        const Variant value = EvaluateNode(root, DataSets);
+        const bool hasDisplayFormat = !DisplayFormat.isEmpty();
+        double number = 0;
+        if (!resultNumber(value, hasDisplayFormat, number))
+            number = numberOrZero(resultText(value, hasDisplayFormat));
+        const bool whole = value.kind() == Variant::Kind::Integer;
+        TRunningTotal taken = Total;
+        taken.Take(number, value.isNull(), whole, whole ? value.integerValue() : 0);
+        const Variant result = RunningValue(CalcType, taken);
+        Total = taken;
+        return result;
+    } catch (const std::exception&) {
+        return RunningValue(CalcType, Total);
+    }
+}
+
+} // namespace
+
+Variant EvaluateExpression(ExpressionCache& Cache, const TDataSetList& DataSets,
+                           const QString& Expression, const QString& DisplayFormat,
+                           TCalcType CalcType, TRunningTotal& Total,
+                           const TGetVariableEvent& VariableResolver) {
+    const TExprNode* root = Cache.Parse(DataSets, Expression, VariableResolver);
+    return takeParsed(root, DataSets, DisplayFormat, CalcType, Total);
+}
+
+Variant EvaluateExpression(const TDataSetList& DataSets, const QString& Expression,
+                           const QString& DisplayFormat, TCalcType CalcType, TRunningTotal& Total,
+                           const TGetVariableEvent& VariableResolver) {
+    TExprParser parser(DataSets, Expression, VariableResolver);
+    return takeParsed(parser.Root(), DataSets, DisplayFormat, CalcType, Total);
+}
 
 Variant EvaluateNode(const TExprNode* node, const TDataSetList& dataSets) {
     if (!node)

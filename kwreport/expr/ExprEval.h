@@ -5,6 +5,7 @@
 
 #include "ExprParser.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -84,6 +85,41 @@ private:
 Variant EvaluateExpression(ExpressionCache& Cache, const TDataSetList& DataSets,
                            const QString& Expression, const QString& DisplayFormat,
                            TCalcType CalcType, const Variant& PrevValue, const Variant& CurValue,
+                           const TGetVariableEvent& VariableResolver = {});
+
+// What a running calculation has taken since it was last restarted; the count, sum,
+// average, lowest and highest are worked out from it, so that they equal those of the
+// records taken (as SQL's COUNT, SUM, AVG, MIN and MAX over them).
+struct TRunningTotal {
+    std::int64_t Count = 0;  // evaluations taken (every record, whatever its value)
+    std::int64_t Values = 0; // values that were not Null
+    double Sum = 0;
+    // While every value taken was a whole number, their sum exactly.
+    bool Whole = true;
+    std::int64_t WholeSum = 0;
+    double Lowest = 0;
+    double Highest = 0;
+
+    void Clear() { *this = TRunningTotal(); }
+    // Takes one evaluated result (already read as a number; IsNull for a Null result).
+    void Take(double Number, bool IsNull, bool IsWhole, std::int64_t WholeNumber);
+};
+
+// The value of a running calculation over Total, as text: ctCount the number of records
+// taken, ctSum the sum of their values (0 when none), ctAverage, ctLowest and ctHighest
+// those of their non-Null values (Null when there is none).
+Variant RunningValue(TCalcType CalcType, const TRunningTotal& Total);
+
+// Evaluates Expression for the current record, takes the result into Total and returns
+// RunningValue (with ctNothing: the result, and Total is left alone). Parse errors are
+// raised; a failed evaluation takes nothing.
+Variant EvaluateExpression(ExpressionCache& Cache, const TDataSetList& DataSets,
+                           const QString& Expression, const QString& DisplayFormat,
+                           TCalcType CalcType, TRunningTotal& Total,
+                           const TGetVariableEvent& VariableResolver = {});
+// The same, parsing Expression anew.
+Variant EvaluateExpression(const TDataSetList& DataSets, const QString& Expression,
+                           const QString& DisplayFormat, TCalcType CalcType, TRunningTotal& Total,
                            const TGetVariableEvent& VariableResolver = {});
 
 } // namespace kw

@@ -3,6 +3,7 @@
 #include "platform/core/DateTimeFormat.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/NumberFormat.h"
+#include "platform/core/ScopeGuards.h"
 
 #include <algorithm>
 #include <charconv>
@@ -97,7 +98,7 @@ inline bool sameName(QStringView a, QStringView b) {
     if (a.size() != b.size())
         return false;
     // Most names differ in their first character.
-    if (a.size() > 0 && a[0] != b[0] && a[0].unicode() < 128 && b[0].unicode() < 128 &&
+    if (!a.isEmpty() && a[0] != b[0] && a[0].unicode() < 128 && b[0].unicode() < 128 &&
         asciiLower(a[0].unicode()) != asciiLower(b[0].unicode()))
         return false;
     for (qsizetype i = 0; i < a.size(); ++i) {
@@ -713,16 +714,7 @@ bool TExprParser::nextCharIsOpenParen() const {
 }
 
 TExprNode* TExprParser::ParseOr() {
-    struct NestingGuard {
-        int& level;
-        explicit NestingGuard(int& l) : level(l) {
-            if (++level > MaxExprNesting) {
-                --level;
-                raise(SExprTooComplex);
-            }
-        }
-        ~NestingGuard() { --level; }
-    } guard(m_nesting);
+    const NestingGuard nesting(m_nesting, MaxExprNesting, [] { raise(SExprTooComplex); });
     TExprNode* left = ParseAnd();
     while (tokenIsSymbol(QLatin1StringView("OR"))) {
         NextToken();

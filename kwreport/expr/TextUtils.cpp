@@ -4,9 +4,11 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/FormatSettings.h"
 #include "platform/core/NumberFormat.h"
+#include "platform/core/ScopeGuards.h"
 #include "platform/core/Strings.h"
 #include "platform/core/Variant.h"
 
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <optional>
@@ -90,6 +92,8 @@ struct NumberMacros {
     std::optional<QChar> thousandSeparator; // @NT
     std::optional<QString> roundingStep;    // @NR, as written
     bool blankIfZero = false;               // @NB
+    std::optional<int> decimals;            // @ND, when readable
+    bool scientific = false;                // NS
     bool currency = false;                  // @CT
     std::optional<QString> currencySymbol;  // @CS
     std::optional<int> currencyPosition;    // @CP, when readable
@@ -100,15 +104,18 @@ NumberMacros readNumberMacros(const MacroReader& m) {
     int decimals = 2;
     if (const auto v = m.value(QLatin1String("@ND"))) {
         std::int32_t n = 0;
-        if (TryStrToInt(*v, n))
+        if (TryStrToInt(*v, n)) {
             decimals = qBound(0, n, 18);
+            macros.decimals = decimals;
+        }
     }
     macros.decimalSeparator = m.firstChar(QLatin1String("@NS"));
     macros.pattern = QStringLiteral("0.") + QString(decimals, QLatin1Char('0'));
     macros.thousandSeparator = m.firstChar(QLatin1String("@NT"));
     if (macros.thousandSeparator)
         macros.pattern.prepend(QLatin1String(",0"));
-    if (m.has(QLatin1String("NS ")))
+    macros.scientific = m.has(QLatin1String("NS "));
+    if (macros.scientific)
         macros.pattern += QLatin1String("E+0");
     macros.roundingStep = m.value(QLatin1String("@NR"));
     macros.blankIfZero = m.has(QLatin1String("@NB "));
@@ -120,6 +127,40 @@ NumberMacros readNumberMacros(const MacroReader& m) {
     return macros;
 }
 
+// A text that is a whole number of up to 64 bits: an optional sign and digits, blanks
+// around them allowed.
+bool readWholeNumber(const QString& text, std::int64_t& number) {
+    const QString t = text.trimmed();
+    if (t.isEmpty() || t.size() > 20)
+        return false;
+    const QByteArray digits = t.toLatin1();
+    const char* begin = digits.constData();
+    const char* end = begin + digits.size();
+    if (*begin == '+')
+        ++begin;
+    const auto [ptr, error] = std::from_chars(begin, end, number);
+    return error == std::errc() && ptr == end && begin != end;
+}
+
+// A whole number written with every digit: thousands grouping with @NT (at least two
+// digits, like the pattern ",0"), decimals only when @ND asks for them.
+QString formatWholeNumber(std::int64_t number, const NumberMacros& macros, QChar decimalSeparator,
+                          QChar thousandSeparator) {
+    const bool negative = number < 0;
+    QString digits = QString::number(number);
+    if (negative)
+        digits.remove(0, 1);
+    if (macros.thousandSeparator) {
+        if (digits.size() < 2)
+            digits.prepend(QLatin1Char('0'));
+        for (qsizetype i = digits.size() - 3; i > 0; i -= 3)
+            digits.insert(i, thousandSeparator);
+    }
+    if (macros.decimals.value_or(0) > 0)
+        digits += decimalSeparator + QString(*macros.decimals, QLatin1Char('0'));
+    return negative ? QLatin1Char('-') + digits : digits;
+}
+
 // The separators the macros set stand in for the user's; the others are the user's.
 QString formatNumber(const QString& value, const NumberMacros& macros) {
     const FormatSettings& settings = formatSettings();
@@ -129,6 +170,10 @@ QString formatNumber(const QString& value, const NumberMacros& macros) {
     double number = 0;
     if (!TryStrToFloat(value, number, decimalSeparator))
         return value;
+    // Whole numbers print without decimals unless the format asks for some, and keep
+    // every digit (the float pattern keeps 15).
+    std::int64_t whole = 0;
+    const bool isWhole = !macros.scientific && readWholeNumber(value, whole);
     if (macros.roundingStep) {
         QString stepText = *macros.roundingStep;
         stepText.replace(QLatin1Char('.'), decimalSeparator);
@@ -144,7 +189,15 @@ QString formatNumber(const QString& value, const NumberMacros& macros) {
     if (number == 0 && macros.blankIfZero)
         return QString();
 
-    QString result = FormatFloat(macros.pattern, number, decimalSeparator, thousandSeparator);
+    QString result;
+    if (isWhole && !macros.roundingStep)
+        result = formatWholeNumber(whole, macros, decimalSeparator, thousandSeparator);
+    else if (isWhole && !macros.decimals && number == std::trunc(number) &&
+             std::abs(number) < 9007199254740992.0)
+        result =
+            formatWholeNumber(std::int64_t(number), macros, decimalSeparator, thousandSeparator);
+    else
+        result = FormatFloat(macros.pattern, number, decimalSeparator, thousandSeparator);
     if (macros.currency) {
         const QString& symbol =
             macros.currencySymbol ? *macros.currencySymbol : settings.CurrencyString;
@@ -359,16 +412,10 @@ void ParsePageList(const QString& text, TStrings& list) {
     }
     endNumber();
 
-    list.BeginUpdate();
-    try {
-        list.Clear();
-        for (const qint64 page : pages)
-            list.Add(QString::number(page));
-    } catch (...) {
-        list.EndUpdate();
-        throw;
-    }
-    list.EndUpdate();
+    const UpdateGuard update(list);
+    list.Clear();
+    for (const qint64 page : pages)
+        list.Add(QString::number(page));
 }
 
 QString DataSetPart(const QString& name) {

@@ -1,5 +1,7 @@
 #include "KwLang.h"
 
+#include "lang/TextIds.h"
+
 #include <QFile>
 #include <QHash>
 #include <QMutex>
@@ -97,7 +99,7 @@ QString FormatLangText(QString Text, const QStringList& Values) {
 }
 
 QString LoadEnumCaption(TKwRLangID Language, int Ordinal) {
-    return LoadLangString(Language, 1030 + Ordinal);
+    return LoadLangString(Language, text::SysDataDate + Ordinal);
 }
 
 QList<int> LangStringIdents(TKwRLangID Language) {

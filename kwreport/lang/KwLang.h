@@ -87,8 +87,8 @@ QString LoadLangString(TKwRLangID Language, int Ident);
 // Values; placeholders beyond them stay as they are.
 QString FormatLangText(QString Text, const QStringList& Values);
 
-// The caption of a value of an enumeration listed from ident 1030 (the system data names):
-// LoadLangString(Language, 1030 + Ordinal).
+// The caption of a value of an enumeration listed from the first system data name on
+// (text::SysDataDate, lang/TextIds.h): LoadLangString(Language, text::SysDataDate + Ordinal).
 QString LoadEnumCaption(TKwRLangID Language, int Ordinal);
 
 // The entry stored under a table id, without fallback; empty when there is none.

@@ -1,5 +1,6 @@
 #include "print/KwPrntr.h"
 
+#include "lang/TextIds.h"
 #include "platform/graphics/Screen.h"
 #include "platform/printers/Printers.h"
 
@@ -38,7 +39,8 @@ int PaperBinCode(TKwRBin Bin) {
 }
 
 QString PaperSizeCaption(TKwRLangID Language, TKwRPaperSize Size) {
-    return LoadLangString(Language, 1950 + int(Size));
+    // The captions follow the order of the sizes.
+    return LoadLangString(Language, text::PaperDefaultSize + int(Size));
 }
 
 // --- TKwRPageMargins

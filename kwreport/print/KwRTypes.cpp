@@ -85,13 +85,20 @@ void TKwRVariable::SetCalculation(TKwRCalculation* Value) {
 void TKwRVariable::Calculate(const TDataSetList& DataSets,
                              const TGetVariableEvent& VariableResolver) {
     m_prevValue = m_curValue;
-    m_curValue = EvaluateExpression(DataSets, m_expression, QString(), m_calculation->CalcType(),
-                                    m_prevValue, m_curValue, VariableResolver);
+    const TCalcType type = m_calculation->CalcType();
+    if (type == ctNothing)
+        m_curValue = EvaluateExpression(m_parsed, DataSets, m_expression, QString(), ctNothing,
+                                        m_prevValue, m_curValue, VariableResolver);
+    else
+        m_curValue = EvaluateExpression(m_parsed, DataSets, m_expression, QString(), type,
+                                        m_calculation->Running(), VariableResolver);
 }
 
 void TKwRVariable::ResetValues() {
+    m_calculation->Running().Clear();
     m_prevValue = Variant::null();
-    m_curValue = Variant::null();
+    m_curValue =
+        m_calculation->CalcType() == ctNothing ? Variant::null() : m_calculation->RunningResult();
 }
 
 QString TKwRVariable::DisplayName() const {

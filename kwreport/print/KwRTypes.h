@@ -40,8 +40,15 @@ public:
     kw::TCalcType CalcType() const { return m_calcType; }
     void SetCalcType(kw::TCalcType Value) { m_calcType = Value; }
 
+    // Copies the three settings; the running total stays.
     void Assign(TPersistent* Source) override;
     TPersistent* GetOwner() const override { return m_owner; }
+
+    // What the value has taken since it was last restarted (run-time state, not stored).
+    TRunningTotal& Running() { return m_running; }
+    const TRunningTotal& Running() const { return m_running; }
+    // The value over the running total (RunningValue of the calculation type).
+    Variant RunningResult() const { return RunningValue(m_calcType, m_running); }
 
 private:
     TCalcTypeValue calcTypeValue() const { return TCalcTypeValue(m_calcType); }
@@ -51,6 +58,7 @@ private:
     QString m_resetGroup;
     TResetType m_resetType = rtEndReport;
     kw::TCalcType m_calcType = kw::ctNothing;
+    TRunningTotal m_running;
 };
 
 using TResetType = TKwRCalculation::TResetType;
@@ -127,10 +135,12 @@ public:
     Variant CurValue() const { return m_curValue; }
     void SetCurValue(const Variant& Value) { m_curValue = Value; }
 
-    // One update step: PrevValue := CurValue, then CurValue := the expression folded into
-    // the running value by the calculation type.
+    // One update step: PrevValue := CurValue, then CurValue := the expression's value, or,
+    // with a calculation type, the calculation over every value taken since the last
+    // restart, this one included.
     void Calculate(const TDataSetList& DataSets, const TGetVariableEvent& VariableResolver);
-    // Restarts the running value: both values Null.
+    // Restarts the running value: PrevValue Null, CurValue the calculation over nothing (0
+    // for a count or a sum, else Null).
     void ResetValues();
 
     QString DisplayName() const override;
@@ -143,6 +153,7 @@ private:
     QString m_name;
     Variant m_prevValue = Variant::null();
     Variant m_curValue = Variant::null();
+    ExpressionCache m_parsed;
 };
 
 // The variables of a print component.

@@ -81,6 +81,10 @@ void TKwRBand::GetChildren(const TGetChildProc& Proc, TComponent*) {
 void TKwRBand::ReadState(TReader* Reader) {
     if (auto* report = qobject_cast<TKwReport*>(Reader->Parent())) {
         SetReport(report);
+        if (m_ownerReport != report && report->BandCount() >= MaxReportBands)
+            throw EReadError(QStringLiteral("The report has more than %1 bands; a report takes "
+                                            "at most %1")
+                                 .arg(MaxReportBands));
         if (m_ownerReport != report) {
             report->m_bands.push_back(this);
             m_ownerReport = report;

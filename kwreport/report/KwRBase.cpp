@@ -2,6 +2,7 @@
 
 #include "expr/TextUtils.h"
 #include "lang/KwLang.h"
+#include "platform/classes/ClassErrors.h"
 #include "platform/classes/Stream.h"
 #include "platform/core/NumberFormat.h"
 #include "platform/graphics/Canvas.h"
@@ -210,6 +211,8 @@ int TKwRLabel::Draw(TCanvas* Canvas, QRect& Rect, std::uint32_t Flags) {
     if (PrintWhen.Repeated || ValueChanged() || !generating) {
         QString text;
         FormatValue(value, text);
+        if (generating && ContinueFrom > 0)
+            text = text.mid(ContinueFrom);
         std::uint32_t flags = Flags | DT_EXPANDTABS;
         if (m_wordWrap)
             flags |= DT_WORDBREAK;
@@ -230,6 +233,8 @@ int TKwRLabel::Draw(TCanvas* Canvas, QRect& Rect, std::uint32_t Flags) {
              kind == Variant::Kind::Currency ||
              (kind == Variant::Kind::Text && TryStrToFloat(value.textValue().trimmed(), number))))
             text = fitNumber(Canvas, text, textRect.width());
+        if (Breaking && generating && !(Flags & DT_CALCRECT) && m_angle == 0)
+            text = breakText(Canvas, text, textRect, flags);
         textHeight = drawRotatedText(Canvas, text, textRect, flags);
     } else {
         textHeight = -2 * frameWidth;
@@ -239,6 +244,43 @@ int TKwRLabel::Draw(TCanvas* Canvas, QRect& Rect, std::uint32_t Flags) {
     if (!(Flags & DT_CALCRECT))
         PrevValue = CurValue;
     return result;
+}
+
+QString TKwRLabel::breakText(TCanvas* Canvas, const QString& Text, const QRect& Rect,
+                             std::uint32_t Flags) {
+    auto height = [&](qsizetype n) {
+        QRect r = Rect;
+        return n == 0 ? 0 : Canvas->DrawText(Text.left(n), r, Flags | DT_CALCRECT);
+    };
+    PendingFrom = -1;
+    if (Text.isEmpty() || height(Text.size()) <= Rect.height())
+        return Text;
+    // The longest start that fits, ended at a blank where there is one.
+    qsizetype low = 0, high = Text.size();
+    while (low < high) {
+        const qsizetype mid = (low + high + 1) / 2;
+        if (height(mid) <= Rect.height())
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    qsizetype fits = low;
+    if (fits < Text.size() && !Text.at(fits).isSpace()) {
+        qsizetype blank = fits;
+        while (blank > 0 && !Text.at(blank - 1).isSpace())
+            --blank;
+        if (blank > 0)
+            fits = blank;
+    }
+    // A part of its own always shows something, so that the text comes to an end.
+    if (fits == 0 && ContinueFrom > 0)
+        fits = 1;
+    qsizetype next = fits;
+    while (next < Text.size() && Text.at(next).isSpace())
+        ++next;
+    if (next < Text.size())
+        PendingFrom = ContinueFrom + int(next);
+    return Text.left(fits);
 }
 
 int TKwRLabel::drawRotatedText(TCanvas* Canvas, const QString& Text, QRect& Rect,
@@ -347,8 +389,28 @@ void TKwRExpression::SetCalculation(TKwRCalculation* Value) {
 }
 
 void TKwRExpression::CalculateValue() {
+    if (m_calculation->CalcType() != ctNothing) {
+        CurValue = m_calculation->RunningResult();
+        return;
+    }
+    CurValue = EvaluateExpression(m_parsed, dataSets(), m_expression, m_format, ctNothing,
+                                  PrevValue, CurValue, resolver());
+}
+
+void TKwRExpression::TakeValue() {
+    if (m_calculation->CalcType() == ctNothing) {
+        CalculateValue();
+        return;
+    }
     CurValue = EvaluateExpression(m_parsed, dataSets(), m_expression, m_format,
-                                  m_calculation->CalcType(), PrevValue, CurValue, resolver());
+                                  m_calculation->CalcType(), m_calculation->Running(), resolver());
+}
+
+void TKwRExpression::RestartValue() {
+    m_calculation->Running().Clear();
+    PrevValue = Variant::null();
+    CurValue =
+        m_calculation->CalcType() == ctNothing ? Variant::null() : m_calculation->RunningResult();
 }
 
 void TKwRExpression::FormatValue(const Variant& Value, QString& Text) {

@@ -220,6 +220,13 @@ public:
     Variant CurValue;
     Variant PrevValue = Variant::null();
     TKwPrintWhen PrintWhen;
+    // A text longer than the page goes on on the next page: where to start from (the
+    // document y of rich text, the character of a label's text), and after a draw where the
+    // part that did not fit starts (-1: all was drawn). Labels break their text only while
+    // Breaking is set.
+    int ContinueFrom = 0;
+    int PendingFrom = -1;
+    bool Breaking = false;
     bool Selected = false;
     bool Visible() const { return m_visible; }
     void SetVisible(bool Value) { m_visible = Value; }
@@ -306,6 +313,9 @@ protected:
     QString DefaultDisplayName() const override;
     // Draws Text rotated by Angle and aligned within Rect; returns its height.
     int drawRotatedText(TCanvas* Canvas, const QString& Text, QRect& Rect, std::uint32_t Flags);
+    // The start of Text that fits into Rect, broken at a blank; PendingFrom tells where the
+    // rest starts.
+    QString breakText(TCanvas* Canvas, const QString& Text, const QRect& Rect, std::uint32_t Flags);
 
 private:
     int m_angle = 0;
@@ -331,7 +341,13 @@ public:
     TKwRCalculation* Calculation() const { return m_calculation.get(); }
     void SetCalculation(TKwRCalculation* Value);
 
+    // Without a calculation type: the expression's value for the current record. With one:
+    // the calculation over the records taken so far (TakeValue adds a record).
     void CalculateValue() override;
+    // Evaluates the expression for the current record and takes it into the calculation.
+    void TakeValue();
+    // Restarts the calculation: PrevValue Null, CurValue the calculation over nothing.
+    void RestartValue();
     void FormatValue(const Variant& Value, QString& Text) override;
 
 protected:
@@ -508,11 +524,6 @@ public:
     void SetExpression(const QString& Value) { m_expression = Value; }
 
     int Draw(TCanvas* Canvas, QRect& Rect, std::uint32_t Flags) override;
-
-    // A text longer than the page goes on on the next page: the document y to start from,
-    // and after a draw the y where the part that did not fit starts (-1: all was drawn).
-    int ContinueFrom = 0;
-    int PendingFrom = -1;
 
 protected:
     QString DefaultDisplayName() const override;
@@ -736,7 +747,34 @@ private:
     void dataLoop();
     bool groupBandPrints(int Index);
     void moveContentFrom(TKwReport& Source);
-    void continueRichText(TKwRBand* Band, const std::vector<TKwRichText*>& Texts);
+    void continueTexts(TKwRBand* Band, const std::vector<TKwRControl*>& Texts);
+
+    // A running calculation of the report and the records it takes: those of the main data
+    // set (Source nullptr), or those of a sub-detail band's own data set.
+    struct Running {
+        TKwRExpression* Expression = nullptr;
+        TKwRVariable* Variable = nullptr;
+        TDataSet* Source = nullptr;
+    };
+    // A footer whose place at the bottom of a page or column is kept while the page fills;
+    // it is drawn when the page or column is left, with the totals of what it holds.
+    struct PendingFooter {
+        TKwRBand* Band = nullptr;
+        int Top = 0;
+        int Bottom = 0;
+        int Left = 0;
+    };
+    void collectRunning();
+    TDataSet* sourceOf(const QString& Expression, const std::vector<TDataSet*>& SubSets);
+    // Takes the current record of Source (nullptr: the main data set) into the running
+    // calculations that total it.
+    void takeRecord(TDataSet* Source);
+    // The variables without a calculation type (those with one change in takeRecord).
+    void calculateVariables();
+    void printInFlow(TKwRBand* Band, bool Take, TDataSet* Source);
+    void reserveAtBottom(TKwRBand* Band, PendingFooter& Pending);
+    void finishFooters(bool Page);
+    void checkLimits() const;
 
     QPointer<TDataSet> m_dataSet;
     int m_barNumber = 1;
@@ -753,8 +791,18 @@ private:
     int m_columnTopY = 0;
     int m_columnBottomY = 0;
     bool m_atPageStart = false;
-    bool m_subDetailsFollow = false;
+    std::vector<Running> m_running;
+    bool m_runningVariables = false;
+    std::vector<TKwRBand*> m_headerlessFooters;
+    PendingFooter m_pageFooter;
+    PendingFooter m_columnFooter;
 };
+
+// The most bars, columns per page and bands a report may have: more would make a report no
+// sheet or reader can hold, and are refused when a definition is read or generated.
+inline constexpr int MaxReportBars = 100;
+inline constexpr int MaxReportColumns = 100;
+inline constexpr int MaxReportBands = 1000;
 
 // The element class registry the designer builds its palette from.
 struct TKwRRegisterControl {

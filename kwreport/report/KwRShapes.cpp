@@ -5,10 +5,12 @@
 #include "expr/DataSetUtils.h"
 #include "expr/TextUtils.h"
 #include "lang/KwLang.h"
+#include "platform/core/Exceptions.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/RichEdit.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTextDocument>
 
 namespace kw {
@@ -201,30 +203,51 @@ QString TKwRImage::DefaultDisplayName() const {
     return LoadLangString(language(), 1016);
 }
 
+namespace {
+
+// A picture or text file an element needs and cannot read stops the generation.
+[[noreturn]] void missingFile(const QString& Element, const QString& FileName,
+                              const QString& Reason) {
+    throw EFOpenError(QStringLiteral("Element \"%1\": cannot load the file \"%2\". %3")
+                          .arg(Element, QFileInfo(FileName).absoluteFilePath(), Reason)
+                          .trimmed());
+}
+
+} // namespace
+
 bool TKwRImage::loadPicture() {
     m_picture->Clear();
+    QString file = m_fileName;
     try {
-        if (!m_fileName.isEmpty()) {
-            m_picture->LoadFromFile(m_fileName);
-            return false;
+        if (file.isEmpty()) {
+            if (m_expression.isEmpty())
+                return false;
+            QByteArray bytes;
+            if (readBlobField(dataSets(), {m_expression, DisplayName()}, &bytes)) {
+                if (!bytes.isEmpty())
+                    m_picture->LoadFromData(bytes);
+                return true;
+            }
+            // Otherwise the expression gives the name of a picture file.
+            file = EvaluateExpression(dataSets(), m_expression, QString(), ctNothing,
+                                      Variant::null(), Variant(), resolver())
+                       .toTextOrEmpty();
+            if (file.isEmpty())
+                return false;
         }
-        if (m_expression.isEmpty())
-            return false;
-        QByteArray bytes;
-        if (readBlobField(dataSets(), {m_expression, DisplayName()}, &bytes)) {
-            if (!bytes.isEmpty())
-                m_picture->LoadFromData(bytes);
-            return true;
-        }
-        // Otherwise the expression gives the name of a picture file.
-        const QString file = EvaluateExpression(dataSets(), m_expression, QString(), ctNothing,
-                                                Variant::null(), Variant(), resolver())
-                                 .toTextOrEmpty();
-        if (!file.isEmpty())
-            m_picture->LoadFromFile(file);
     } catch (const Exception&) {
-        // A picture that cannot be loaded is left out.
+        // A field that cannot be read leaves the picture out.
         m_picture->Clear();
+        return false;
+    }
+    try {
+        m_picture->LoadFromFile(file);
+    } catch (const Exception& e) {
+        m_picture->Clear();
+        if (Generating())
+            missingFile(DisplayName(), file,
+                        QFileInfo::exists(file) ? e.Message()
+                                                : QStringLiteral("It does not exist."));
     }
     return false;
 }
@@ -291,8 +314,13 @@ QString TKwRichText::DefaultDisplayName() const {
 QByteArray TKwRichText::loadText() const {
     if (!m_fileName.isEmpty()) {
         QFile file(m_fileName);
-        if (!file.open(QIODevice::ReadOnly))
+        if (!file.open(QIODevice::ReadOnly)) {
+            if (Generating())
+                missingFile(DisplayName(), m_fileName,
+                            file.exists() ? file.errorString()
+                                          : QStringLiteral("It does not exist."));
             return {};
+        }
         return file.readAll();
     }
     if (m_expression.isEmpty())

@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QScopedValueRollback>
 #include <QtEndian>
 
 #include <algorithm>
@@ -63,7 +64,10 @@ void TKwReport::insertBand(TKwRBand* Band, int Index) {
 }
 
 void TKwReport::removeBand(TKwRBand* Band) {
-    std::erase(m_bands, Band);
+    // From the back: bands are usually freed last first.
+    const auto it = std::find(m_bands.rbegin(), m_bands.rend(), Band);
+    if (it != m_bands.rend())
+        m_bands.erase(std::next(it).base());
     Band->m_ownerReport = nullptr;
 }
 
@@ -189,7 +193,7 @@ bool TKwReport::fireAfter(const TMethod& Event, TKwRControl* Control) {
 
 void TKwReport::CalculateBands(int FirstBand, int LastBand, int Mode) {
     if (Mode == 3) {
-        Variables()->Calculate(m_dataSets, VariableResolver());
+        calculateVariables();
         return;
     }
     const int first = FirstBand < 0 ? 0 : FirstBand;
@@ -225,10 +229,8 @@ void TKwReport::ResetValues(TResetType ResetType, const QString& GroupName) {
         }
         for (TKwRControl* control : band->Controls()) {
             auto* expression = qobject_cast<TKwRExpression*>(control);
-            if (expression && matches(expression->Calculation())) {
-                expression->CurValue = Variant::null();
-                expression->PrevValue = Variant::null();
-            }
+            if (expression && matches(expression->Calculation()))
+                expression->RestartValue();
         }
     }
     for (int i = 0; i < Variables()->Count(); ++i) {
@@ -306,7 +308,7 @@ void TKwReport::PrintBandAtTop(TKwRBand* Band) {
     CurrentY += h;
 }
 
-void TKwReport::continueRichText(TKwRBand* Band, const std::vector<TKwRichText*>& Texts) {
+void TKwReport::continueTexts(TKwRBand* Band, const std::vector<TKwRControl*>& Texts) {
     // Only the texts with a part left are printed again; the band's other elements are
     // left out while they are.
     std::vector<TKwRControl*> hidden;
@@ -317,13 +319,13 @@ void TKwReport::continueRichText(TKwRBand* Band, const std::vector<TKwRichText*>
         control->SetVisible(false);
     auto pending = [&] {
         return std::any_of(Texts.begin(), Texts.end(),
-                           [](const TKwRichText* t) { return t->PendingFrom >= 0; });
+                           [](const TKwRControl* t) { return t->PendingFrom >= 0; });
     };
     try {
         // Every round draws at least one line of each text, so the loop ends.
         while (pending() && !ProgressCancelled()) {
             StartPage(false);
-            for (TKwRichText* text : Texts) {
+            for (TKwRControl* text : Texts) {
                 text->SetVisible(text->PendingFrom >= 0);
                 text->ContinueFrom = std::max(0, text->PendingFrom);
                 text->PendingFrom = -1;
@@ -337,18 +339,21 @@ void TKwReport::continueRichText(TKwRBand* Band, const std::vector<TKwRichText*>
     } catch (...) {
         for (TKwRControl* control : hidden)
             control->SetVisible(true);
-        for (TKwRichText* text : Texts) {
+        for (TKwRControl* text : Texts) {
             text->SetVisible(true);
             text->ContinueFrom = 0;
+            text->PendingFrom = -1;
+            text->Breaking = false;
         }
         throw;
     }
     for (TKwRControl* control : hidden)
         control->SetVisible(true);
-    for (TKwRichText* text : Texts) {
+    for (TKwRControl* text : Texts) {
         text->SetVisible(true);
         text->ContinueFrom = 0;
         text->PendingFrom = -1;
+        text->Breaking = false;
     }
 }
 
@@ -360,30 +365,82 @@ void TKwReport::PrintBandAtBottom(TKwRBand* Band) {
 }
 
 void TKwReport::PrintBandInFlow(TKwRBand* Band) {
-    // Measured once, and once more only when a new page was started for it.
+    printInFlow(Band, false, nullptr);
+}
+
+void TKwReport::printInFlow(TKwRBand* Band, bool Take, TDataSet* Source) {
+    // Measured once, and once more only when a new page was started for it. A band that
+    // does not fit goes to the next page or column, unless nothing is above it there.
     int h = PrintBand(Band, CurrentY, BottomY, DT_CALCRECT);
-    if (BottomY < CurrentY + h && !m_dataSet->Eof()) {
+    if (BottomY < CurrentY + h && CurrentY > m_columnTopY) {
         StartPage(false);
         h = PrintBand(Band, CurrentY, BottomY, DT_CALCRECT);
     }
-    // A stretching band taller than the page: rich text goes on on the following pages.
-    std::vector<TKwRichText*> texts;
-    if (Band->Stretch() && CurrentY + h > BottomY)
+    // The record counts on the page where its band is placed.
+    if (Take) {
+        takeRecord(Source);
+        bool totals = m_runningVariables;
         for (TKwRControl* control : Band->Controls())
-            if (auto* text = qobject_cast<TKwRichText*>(control); text && text->Visible())
-                texts.push_back(text);
+            if (auto* e = qobject_cast<TKwRExpression*>(control))
+                totals = totals || e->Calculation()->CalcType() != ctNothing;
+        if (totals)
+            h = PrintBand(Band, CurrentY, BottomY, DT_CALCRECT);
+    }
+    // A stretching band taller than the page: rich text and stretching text go on on the
+    // following pages.
+    std::vector<TKwRControl*> texts;
+    if (Band->Stretch() && CurrentY + h > BottomY)
+        for (TKwRControl* control : Band->Controls()) {
+            if (!control->Visible())
+                continue;
+            auto* label = qobject_cast<TKwRLabel*>(control);
+            if (qobject_cast<TKwRichText*>(control) ||
+                (label && label->Stretch() && label->Angle() == 0))
+                texts.push_back(control);
+        }
     if (texts.empty()) {
         h = PrintBand(Band, CurrentY, CurrentY + h, 0);
         LastHeight = h;
         CurrentY += h;
         return;
     }
-    for (TKwRichText* text : texts)
+    for (TKwRControl* text : texts) {
         text->PendingFrom = -1;
-    PrintBand(Band, CurrentY, BottomY, 0);
+        text->Breaking = true;
+    }
+    try {
+        PrintBand(Band, CurrentY, BottomY, 0);
+    } catch (...) {
+        for (TKwRControl* text : texts)
+            text->Breaking = false;
+        throw;
+    }
     LastHeight = BottomY - CurrentY;
     CurrentY = BottomY;
-    continueRichText(Band, texts);
+    continueTexts(Band, texts);
+}
+
+void TKwReport::reserveAtBottom(TKwRBand* Band, PendingFooter& Pending) {
+    const int h = PrintBand(Band, CurrentY, BottomY, DT_CALCRECT);
+    LastHeight = h;
+    BottomY -= h;
+    Pending = PendingFooter{Band, BottomY, BottomY + h, m_columnLeft};
+}
+
+void TKwReport::finishFooters(bool Page) {
+    const int left = m_columnLeft;
+    auto draw = [this](PendingFooter& Pending) {
+        const PendingFooter footer = Pending;
+        Pending = PendingFooter();
+        if (!footer.Band)
+            return;
+        m_columnLeft = footer.Left;
+        PrintBand(footer.Band, footer.Top, footer.Bottom, 0);
+    };
+    draw(m_columnFooter);
+    if (Page)
+        draw(m_pageFooter);
+    m_columnLeft = left;
 }
 
 void TKwReport::StartPage(bool NewBar) {
@@ -392,7 +449,10 @@ void TKwReport::StartPage(bool NewBar) {
         int column = m_columnIndex;
         OnEndColumn.Invoke(sender, column);
     }
-    if (NewBar || m_columnIndex >= m_columnNumber - 1) {
+    const bool newSheet = NewBar || m_columnIndex >= m_columnNumber - 1;
+    // The footers of the column and the page being left show what was printed on them.
+    finishFooters(newSheet);
+    if (newSheet) {
         m_columnIndex = 0;
         m_columnTopY = 0;
         m_columnBottomY = 0;
@@ -415,8 +475,9 @@ void TKwReport::StartPage(bool NewBar) {
         // that name PageNo and the like are computed again (running calculations are
         // left alone, they would count twice).
         const TBandType type = band->BandType();
-        const bool pageBand = type == btPageHeader || type == btPageFooter ||
-                              type == btColumnHeader || type == btColumnFooter;
+        const bool pageBand = type == btReportTitle || type == btPageHeader ||
+                              type == btPageFooter || type == btColumnHeader ||
+                              type == btColumnFooter;
         for (TKwRControl* control : band->Controls()) {
             if (auto* sysData = qobject_cast<TKwRSysData*>(control)) {
                 if (sysData->SysData() == sdPageNo || sysData->SysData() == sdBarNo ||
@@ -444,7 +505,7 @@ void TKwReport::StartPage(bool NewBar) {
         m_columnTopY = CurrentY;
         const int footer = FindBand(btPageFooter);
         if (footer >= 0 && (CurPage() > 0 || Bands(footer)->NewPage()))
-            PrintBandAtBottom(Bands(footer));
+            reserveAtBottom(Bands(footer), m_pageFooter);
         m_columnBottomY = BottomY;
     }
     if (m_columnNumber > 1) {
@@ -455,7 +516,7 @@ void TKwReport::StartPage(bool NewBar) {
             PrintBandAtTop(Bands(header));
         const int footer = FindBand(btColumnFooter);
         if (footer >= 0)
-            PrintBandAtBottom(Bands(footer));
+            reserveAtBottom(Bands(footer), m_columnFooter);
     }
     m_atPageStart = true;
     ResetValues(rtEndPage, QString());
@@ -490,24 +551,115 @@ bool TKwReport::groupBandPrints(int Index) {
     return false;
 }
 
+void TKwReport::collectRunning() {
+    m_running.clear();
+    m_runningVariables = false;
+    m_headerlessFooters.clear();
+    std::vector<TDataSet*> subSets;
+    for (TKwRBand* band : m_bands)
+        if (TDataSet* own = band->OwnDataset();
+            band->BandType() == btSubDetail && own && own != m_dataSet)
+            subSets.push_back(own);
+    for (TKwRBand* band : m_bands) {
+        TDataSet* own = band->OwnDataset();
+        const bool subDetail = band->BandType() == btSubDetail && own && own != m_dataSet;
+        for (TKwRControl* control : band->Controls()) {
+            auto* expression = qobject_cast<TKwRExpression*>(control);
+            if (!expression || expression->Calculation()->CalcType() == ctNothing)
+                continue;
+            // An element of a sub-detail band totals its records; another one those of the
+            // data set its expression names.
+            m_running.push_back(
+                Running{expression, nullptr,
+                        subDetail ? own : sourceOf(expression->Expression(), subSets)});
+        }
+        if (band->BandType() == btGroupFooter &&
+            std::none_of(m_bands.begin(), m_bands.end(), [band](const TKwRBand* other) {
+                return other->BandType() == KwR::btGroupHeader &&
+                       sameGroup(other->Expression(), band->Expression());
+            }))
+            m_headerlessFooters.push_back(band);
+    }
+    for (int i = 0; i < Variables()->Count(); ++i) {
+        TKwRVariable* variable = Variables()->Items(i);
+        if (variable->Calculation()->CalcType() == ctNothing)
+            continue;
+        m_running.push_back(Running{nullptr, variable, sourceOf(variable->Expression(), subSets)});
+        m_runningVariables = true;
+    }
+}
+
+TDataSet* TKwReport::sourceOf(const QString& Expression, const std::vector<TDataSet*>& SubSets) {
+    if (SubSets.empty())
+        return nullptr;
+    try {
+        TExprParser parser(m_dataSets, Expression, VariableResolver());
+        for (const TExprNode* node = parser.FilterExpr().Nodes(); node; node = node->NextNode)
+            if (node->FKind == enField && node->Field &&
+                std::find(SubSets.begin(), SubSets.end(), node->Field->DataSet()) != SubSets.end())
+                return node->Field->DataSet();
+    } catch (const std::exception&) {
+        // The expression fails again, and says why, when it is evaluated.
+    }
+    return nullptr;
+}
+
+void TKwReport::takeRecord(TDataSet* Source) {
+    bool variables = false;
+    for (const Running& running : m_running)
+        if (running.Variable && running.Source == Source) {
+            running.Variable->Calculate(m_dataSets, VariableResolver());
+            variables = true;
+        }
+    for (const Running& running : m_running)
+        if (running.Expression && running.Source == Source)
+            running.Expression->TakeValue();
+    // Elements that show a variable show its new value.
+    if (variables)
+        CalculateBands(-1, -1, 0);
+}
+
+void TKwReport::calculateVariables() {
+    for (int i = 0; i < Variables()->Count(); ++i) {
+        TKwRVariable* variable = Variables()->Items(i);
+        if (variable->Calculation()->CalcType() == ctNothing)
+            variable->Calculate(m_dataSets, VariableResolver());
+    }
+}
+
 void TKwReport::dataLoop() {
-    int lastSubDetail = -1;
-    for (int i = 0; i < BandCount(); ++i)
-        if (m_bands[std::size_t(i)]->BandType() == btSubDetail)
-            lastSubDetail = i;
+    // The main data set moves on after the last detail or sub-detail band of the list, so
+    // that every one of them prints once for each record.
+    int lastRecordBand = -1;
+    for (int i = 0; i < BandCount(); ++i) {
+        const TBandType type = m_bands[std::size_t(i)]->BandType();
+        if (type == btDetail || type == btSubDetail)
+            lastRecordBand = i;
+    }
     bool advanced = false;
-    auto advance = [this, &advanced] {
+    bool taken = false;
+    auto advance = [this, &advanced, &taken] {
         advanced = true;
+        // A report without a detail band still totals its records.
+        if (!taken)
+            takeRecord(nullptr);
         m_dataSet->Next();
-        // After the last record the values stay those of the last record: calculating
-        // again would count it twice in running totals.
-        if (!m_dataSet->Eof())
+        // After the last record the values stay those of the last record.
+        if (!m_dataSet->Eof()) {
+            calculateVariables();
             CalculateBands(-1, -1, 1);
+        }
     };
 
     while (!m_dataSet->Eof() && !ProgressCancelled()) {
         bool outerHeaderPrinted = false;
         advanced = false;
+        taken = false;
+        // A group footer without a header compares the next record's value with this one's.
+        for (TKwRBand* footer : m_headerlessFooters)
+            footer->PrevValue = EvaluateExpression(
+                footer->m_parsed, m_dataSets, footer->Expression(), QString(), ctNothing,
+                footer->PrevValue, footer->CurValue, VariableResolver());
         for (int j = 0; j < BandCount(); ++j) {
             if (ProgressCancelled())
                 break;
@@ -534,6 +686,9 @@ void TKwReport::dataLoop() {
                 prints = true;
             }
 
+            // A page started for the header, or while it is placed, clears the group
+            // values; the header keeps the value it prints, so that it is not printed again.
+            const Variant value = band->CurValue;
             if (prints && type == KwR::btGroupHeader &&
                 ((band->NewPage() && !m_atPageStart) || BottomY < CurrentY + band->LessThan()))
                 StartPage(false);
@@ -544,42 +699,49 @@ void TKwReport::dataLoop() {
                     own->First();
                     while (!own->Eof() && !ProgressCancelled()) {
                         CalculateBands(j, j, 1);
-                        PrintBandInFlow(band);
+                        printInFlow(band, true, own);
                         own->Next();
                     }
                 }
             } else if (prints) {
-                PrintBandInFlow(band);
+                const bool takes = type == btDetail && !taken;
+                printInFlow(band, takes, nullptr);
+                taken = taken || takes;
                 if (type == btGroupFooter) {
                     ResetValues(rtEndGroup, band->Expression());
                 } else if (type == KwR::btGroupHeader) {
-                    band->PrevValue = band->CurValue;
+                    band->CurValue = value;
+                    band->PrevValue = value;
                     outerHeaderPrinted = true;
                 }
             }
 
-            if (type == btDetail) {
-                m_subDetailsFollow = false;
-                for (int k = j + 1; k < BandCount(); ++k)
-                    if (m_bands[std::size_t(k)]->BandType() == btSubDetail)
-                        m_subDetailsFollow = true;
-                if (!m_subDetailsFollow)
-                    advance();
+            if (type == btDetail)
                 m_atPageStart = false;
-            }
-            if (j == lastSubDetail && m_subDetailsFollow) {
+            if (j == lastRecordBand)
                 advance();
-                m_subDetailsFollow = false;
-            }
         }
         // A report without a detail band still moves through its data once.
         if (!advanced && !ProgressCancelled())
             advance();
-        if (!m_dataSet->Eof()) {
+        if (!m_dataSet->Eof())
             CalculateBands(-1, -1, 2);
-            CalculateBands(-1, -1, 3);
-        }
     }
+}
+
+void TKwReport::checkLimits() const {
+    auto refuse = [](const QString& what, int value, int most) {
+        throw EComponentError(QStringLiteral("The report has %1 %2; a report takes at most %3")
+                                  .arg(value)
+                                  .arg(what)
+                                  .arg(most));
+    };
+    if (m_barNumber > MaxReportBars)
+        refuse(QStringLiteral("bars (BarNumber)"), m_barNumber, MaxReportBars);
+    if (m_columnNumber > MaxReportColumns)
+        refuse(QStringLiteral("columns (ColumnNumber)"), m_columnNumber, MaxReportColumns);
+    if (BandCount() > MaxReportBands)
+        refuse(QStringLiteral("bands"), BandCount(), MaxReportBands);
 }
 
 void TKwReport::Generate() {
@@ -588,9 +750,14 @@ void TKwReport::Generate() {
                             .replace(QLatin1String("%s"), QLatin1String("DataSet")));
     if (!m_dataSet->Active())
         throw Exception(LoadLangString(CurrentLanguage(), 2077));
+    checkLimits();
     TKwPrintComponent::Generate();
-    m_reportState = rstGenerating;
+    // The report leaves its generating state however generation ends.
+    const QScopedValueRollback<TKwRReportState> state(m_reportState, rstGenerating);
     CollectDataSets();
+    collectRunning();
+    m_pageFooter = PendingFooter();
+    m_columnFooter = PendingFooter();
     m_columnIndex = m_columnNumber + 1;
     // Controls stay enabled: detail queries linked to the main data set follow its moves.
     TBookmark bookmark = m_dataSet->GetBookmark();
@@ -600,19 +767,20 @@ void TKwReport::Generate() {
     for (int bar = 1; bar <= bars; ++bar) {
         ResetValues(rtEndReport, QString());
         m_dataSet->First();
-        CalculateBands(-1, -1, 3);
+        calculateVariables();
         CalculateBands(-1, -1, 0);
         StartPage(bar > 1);
         m_atPageStart = false;
-        m_subDetailsFollow = false;
         dataLoop();
         const int summary = FindBand(btReportSummary);
         if (summary >= 0) {
             TKwRBand* band = Bands(summary);
             if (band->NewPage())
                 StartPage(false);
-            PrintBandAtTop(band);
+            // A summary that does not fit below the data goes to a new page.
+            PrintBandInFlow(band);
         }
+        finishFooters(true);
     }
     EndDoc();
     ResetValues(rtEndReport, QString());
@@ -621,7 +789,6 @@ void TKwReport::Generate() {
     m_dataSet->FreeBookmark(bookmark);
     SetCurPage(0);
     SetCurBar(0);
-    m_reportState = rstIdle;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -639,7 +806,8 @@ void TKwReport::ReadState(TReader* Reader) {
 }
 
 void TKwReport::SaveReportToStream(QIODevice& Stream) {
-    const QByteArray header = ProductTitle().toLatin1();
+    // The product title and version; readers skip it. English, so that it stays 8-bit.
+    const QByteArray header = KwProductTitleAndVersion(lnEnglish).toLatin1();
     char length[4];
     qToLittleEndian<qint32>(qint32(header.size()), length);
     if (Stream.write(length, 4) != 4 || Stream.write(header) != header.size())
@@ -682,6 +850,7 @@ void TKwReport::LoadReportFromStream(QIODevice& Stream) {
     loaded.ClearBands();
     loaded.SetName(QStringLiteral("KwRLoading%1").arg(quintptr(&loaded), 0, 16));
     ReadComponentFromStream(&Stream, &loaded);
+    loaded.checkLimits();
     moveContentFrom(loaded);
 }
 
@@ -703,8 +872,10 @@ void TKwReport::moveContentFrom(TKwReport& Source) {
     }
     const std::vector<TKwRBand*> bands = Source.m_bands;
     Source.m_bands.clear();
+    // Taken from the back of the owner's list, each in constant time.
+    for (auto it = bands.rbegin(); it != bands.rend(); ++it)
+        Source.RemoveComponent(*it);
     for (TKwRBand* band : bands) {
-        Source.RemoveComponent(band);
         InsertComponent(band);
         band->m_ownerReport = this;
         band->SetReport(this);

@@ -371,7 +371,11 @@ void TKwFontNamesCombo::Refill() {
 
 void TKwFontNamesCombo::SetFontName(const QString& Value) {
     m_filling = true;
-    setCurrentIndex(findText(Value, Qt::MatchFixedString));
+    const int index = findText(Value, Qt::MatchFixedString);
+    setCurrentIndex(index);
+    // An editable box shows a name no listed family answers to as it is.
+    if (index < 0 && isEditable())
+        setEditText(Value);
     m_filling = false;
     m_lastName = FontName();
     if (m_sizes)

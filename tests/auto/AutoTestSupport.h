@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PageTexts.h"
 #include "platform/graphics/EmfRecordReader.h"
 #include "print/PageImage.h"
 #include "print/PrintKw.h"
@@ -12,25 +13,6 @@
 #include <vector>
 
 namespace kw::test {
-
-// One piece of text of a page picture: what it says and where its reference point is.
-struct PageText {
-    QString text;
-    QPoint at;
-};
-
-inline std::vector<PageText> pageTexts(const TPageInfo& page) {
-    std::vector<PageText> texts;
-    EmfRecordReader reader(page.Metafile()->Data());
-    EmfRecord record;
-    while (reader.Next(&record)) {
-        EmfText text;
-        if ((record.Type == EMR_EXTTEXTOUTW || record.Type == EMR_EXTTEXTOUTA) &&
-            readText(record, &text))
-            texts.push_back({text.Text, text.Reference});
-    }
-    return texts;
-}
 
 // The texts of a page in drawing order, blanks trimmed and empty ones left out.
 inline QStringList textsOf(const TPageInfo& page) {

@@ -195,6 +195,14 @@ TEST(ObjectModel, CollectionsAddInsertDeleteAndAssign) {
     EXPECT_EQ(copy.Count(), 3);
 }
 
+TEST(ObjectModel, ACollectionAssignThatFailsEndsItsUpdate) {
+    TCollection plain(TCollection::itemClass<TCollectionItem>());
+    plain.Add();
+    TCollection items(TCollection::itemClass<TTestItem>());
+    EXPECT_THROW(items.Assign(&plain), EConvertError);
+    EXPECT_EQ(items.UpdateCount(), 0);
+}
+
 TEST(ObjectModel, AssignBetweenUnrelatedClassesFails) {
     TTestFrame frame;
     TTestCalc calc;

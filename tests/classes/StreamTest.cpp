@@ -446,6 +446,28 @@ TEST_F(StreamTest, MalformedStreamsRaiseTheStreamErrors) {
     EXPECT_THROW(ReadComponentFromBytes(stream("TNope", ""), nullptr), EClassNotFound);
 }
 
+TEST_F(StreamTest, ComponentsNestedDeeperThanTheReaderTakesAreRefused) {
+    // Boxes in boxes, each owning the next: class, name, no properties, the inner box.
+    const auto boxes = [](int levels) {
+        const QByteArray head = shortString("TTestBox") + shortString("") + '\0';
+        return QByteArray("TPF0") + head.repeated(levels) + QByteArray(levels, '\0');
+    };
+    std::unique_ptr<TComponent> root(ReadComponentFromBytes(boxes(40), nullptr));
+    int depth = 1;
+    for (TComponent* c = root.get(); c->ComponentCount() == 1; c = c->Components(0))
+        ++depth;
+    EXPECT_EQ(depth, 40);
+    for (const int levels : {TReader::MaxDepth + 2, 100000}) {
+        SCOPED_TRACE(levels);
+        try {
+            std::unique_ptr<TComponent> deep(ReadComponentFromBytes(boxes(levels), nullptr));
+            ADD_FAILURE() << "read";
+        } catch (const EReadError& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Invalid stream format"));
+        }
+    }
+}
+
 TEST_F(StreamTest, EveryTruncationOfAValidStreamFailsCleanly) {
     SampleTree tree;
     const QByteArray bytes = WriteComponentToBytes(tree.root);

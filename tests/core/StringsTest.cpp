@@ -3,6 +3,8 @@
 
 #include <QObject>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace kw {
@@ -194,6 +196,41 @@ TEST(StringList, ChangeEventsAreBatchedByUpdates) {
 
     list.SetText(QStringLiteral("x\r\ny\r\nz"));
     EXPECT_EQ(changed, 4);
+}
+
+TEST(StringList, ABatchChangeThatFailsHalfwayStillEndsItsUpdate) {
+    // A sorted list that refuses duplicates fails on the third line of each batch.
+    TStringList source;
+    source.setStringList({QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("B")});
+    struct Case {
+        const char* name;
+        std::function<void(TStringList&)> change;
+    };
+    const Case cases[] = {
+        {"SetText", [](TStringList& l) { l.SetText(QStringLiteral("b\r\nc\r\nB")); }},
+        {"SetCommaText", [](TStringList& l) { l.SetCommaText(QStringLiteral("b,c,B")); }},
+        {"setStringList", [&](TStringList& l) { l.setStringList(source.toStringList()); }},
+        {"Assign", [&](TStringList& l) { l.Assign(source); }},
+        {"AddStrings", [&](TStringList& l) { l.AddStrings(source); }},
+        {"Move", [](TStringList& l) { l.Move(0, 7); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TStringList list;
+        list.SetSorted(true);
+        list.SetDuplicates(dupError);
+        list.Add(QStringLiteral("a"));
+        int changing = 0, changed = 0;
+        list.OnChanging = [&](TStringList*) { ++changing; };
+        list.OnChange = [&](TStringList*) { ++changed; };
+        EXPECT_THROW(c.change(list), EListError);
+        EXPECT_EQ(list.UpdateCount(), 0);
+        EXPECT_EQ(changing, 1);
+        EXPECT_EQ(changed, 1); // the batch reports what it did change
+        list.Add(QStringLiteral("z"));
+        EXPECT_EQ(changed, 2); // and later changes are reported again at once
+        EXPECT_EQ(lines(list).last(), QStringLiteral("z"));
+    }
 }
 
 TEST(StringList, MoveAndExchange) {

@@ -76,7 +76,7 @@ TEST(CubeDemo, PreviewShowsEveryCustomerOnTheReportPages) {
         sqlCount(QStringLiteral("SELECT COUNT(DISTINCT substr(SaleDate, 1, 7)) FROM ORDERS"));
     std::set<QString> titles;
     for (int bar = 0; bar < shownReport->GetBarCount(); ++bar) {
-        for (const PageText& t : pageTexts(*shownReport->FindPage(0, bar))) {
+        for (const PageText& t : shownTexts(*shownReport->FindPage(0, bar))) {
             if (QRegularExpression(QStringLiteral("^[A-Z][a-z]{2} \\d{4}$"))
                     .match(t.text)
                     .hasMatch())

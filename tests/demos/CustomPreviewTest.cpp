@@ -5,6 +5,7 @@
 
 #include "auto/KwRAuto.h"
 #include "lang/KwLang.h"
+#include "lang/TextIds.h"
 
 #include <QAction>
 #include <QLabel>
@@ -133,11 +134,11 @@ TEST(CustomPreviewForm, HintsInTheReportsLanguageAndOptions) {
     TfrmCustomPreview form;
     form.SetReport(&source.report);
     form.FormActivate();
-    EXPECT_EQ(form.btnPrint->toolTip(), LoadLangString(lnGerman, 1801));
+    EXPECT_EQ(form.btnPrint->toolTip(), LoadLangString(lnGerman, kw::text::PrintOnPrinter));
     EXPECT_EQ(form.btnZoomTo100->toolTip(),
-              LoadLangString(lnGerman, 1805) + QStringLiteral(" 100%"));
-    EXPECT_EQ(form.btnLastPage->toolTip(), LoadLangString(lnGerman, 1823));
-    EXPECT_EQ(form.btnClose->toolTip(), LoadLangString(lnGerman, 1816));
+              LoadLangString(lnGerman, kw::text::ScaleLabel) + QStringLiteral(" 100%"));
+    EXPECT_EQ(form.btnLastPage->toolTip(), LoadLangString(lnGerman, kw::text::LastPage));
+    EXPECT_EQ(form.btnClose->toolTip(), LoadLangString(lnGerman, kw::text::ClosePreview));
 
     // The checked zoom-by-click item and the control agree from the start.
     EXPECT_TRUE(form.miZoomInc->isChecked());

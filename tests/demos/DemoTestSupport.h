@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PageTexts.h"
 #include "platform/data/Database.h"
 #include "platform/data/Query.h"
 #include "platform/graphics/EmfRecordReader.h"
@@ -40,20 +41,15 @@ inline QStringList sqlColumn(const QString& statement) {
     return values;
 }
 
-struct PageText {
-    QString text;
-    QPoint at;
-};
+using kw::test::PageText;
 
-inline std::vector<PageText> pageTexts(const kw::TPageInfo& page) {
+// The texts a page shows: blanks trimmed, empty ones left out.
+inline std::vector<PageText> shownTexts(const kw::TPageInfo& page) {
     std::vector<PageText> texts;
-    kw::EmfRecordReader reader(page.Metafile()->Data());
-    kw::EmfRecord record;
-    while (reader.Next(&record)) {
-        kw::EmfText text;
-        if ((record.Type == kw::EMR_EXTTEXTOUTW || record.Type == kw::EMR_EXTTEXTOUTA) &&
-            kw::readText(record, &text) && !text.Text.trimmed().isEmpty())
-            texts.push_back({text.Text.trimmed(), text.Reference});
+    for (PageText t : kw::test::pageTexts(page)) {
+        t.text = t.text.trimmed();
+        if (!t.text.isEmpty())
+            texts.push_back(t);
     }
     return texts;
 }
@@ -64,7 +60,7 @@ inline std::vector<int> rowsPerPage(const kw::TKwPrintBaseComponent& report,
                                     const std::function<bool(const QString&)>& accept) {
     int left = INT_MAX;
     for (int page = 0; page < report.GetPageCount(); ++page) {
-        for (const PageText& t : pageTexts(*report.FindPage(page, 0))) {
+        for (const PageText& t : shownTexts(*report.FindPage(page, 0))) {
             if (accept(t.text))
                 left = std::min(left, t.at.x());
         }
@@ -72,7 +68,7 @@ inline std::vector<int> rowsPerPage(const kw::TKwPrintBaseComponent& report,
     std::vector<int> rows;
     for (int page = 0; page < report.GetPageCount(); ++page) {
         int count = 0;
-        for (const PageText& t : pageTexts(*report.FindPage(page, 0))) {
+        for (const PageText& t : shownTexts(*report.FindPage(page, 0))) {
             if (accept(t.text) && t.at.x() == left)
                 ++count;
         }

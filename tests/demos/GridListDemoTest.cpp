@@ -238,7 +238,7 @@ TEST(GridListDemo, DataReportsPrintEveryRecordOfTheJoin) {
     const kw::TKwPrintBaseComponent& grouped = *form.kwrAutoDSCalc;
     int totals = 0;
     for (int page = 0; page < grouped.GetPageCount(); ++page) {
-        for (const PageText& t : pageTexts(*grouped.FindPage(page, 0)))
+        for (const PageText& t : shownTexts(*grouped.FindPage(page, 0)))
             totals += t.text == QStringLiteral("Total by customer:") ? 1 : 0;
     }
     EXPECT_EQ(totals,

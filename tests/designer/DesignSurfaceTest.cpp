@@ -198,6 +198,8 @@ TEST(DesignSurface, MovesWithSnappingAndClamping) {
          }) {
         SCOPED_TRACE(testing::Message() << c.snap << " to " << c.to.x() << "," << c.to.y());
         Surface s;
+        // Only the grid here: the guides would line the label up with its neighbours.
+        s.options.SetAlignmentGuides(false);
         s.options.SetSnapToGrid(c.snap);
         s.options.SetGridSizeX(10);
         s.options.SetGridSizeY(5);
@@ -407,4 +409,51 @@ TEST(DesignSurface, TheGridIsDrawnOnlyWhenShown) {
     EXPECT_EQ(dots(), 10);
     s.options.SetDisplayGrid(false);
     EXPECT_EQ(dots(), 0);
+}
+
+// A dragged element snaps to the edges and centre lines of the other elements of its band
+// within 4 pixels, shows the guides while dragged, and Alt or the option turned off keep it
+// where it is dropped. Labels: a (10,10 50x20), b (100,10 50x20), c (10,60 50x20).
+TEST(DesignSurface, DraggedElementsSnapToAlignmentGuides) {
+    struct Case {
+        const char* name;
+        QPoint to; // c is pressed at (30, 70)
+        Qt::KeyboardModifiers modifiers;
+        bool guides;
+        QPoint topLeft;
+        std::vector<int> xs, ys;
+    };
+    const Case cases[] = {
+        {"under a, top on the bottoms of a and b",
+         {33, 42},
+         Qt::NoModifier,
+         true,
+         {10, 30},
+         {10, 35, 60},
+         {30}},
+        {"right edge on b's left", {68, 71}, Qt::NoModifier, true, {50, 61}, {100}, {}},
+        {"under b", {117, 71}, Qt::NoModifier, true, {100, 61}, {100, 125, 150}, {}},
+        {"5 pixels off: out of reach", {50, 71}, Qt::NoModifier, true, {30, 61}, {}, {}},
+        {"alt held", {33, 42}, Qt::AltModifier, true, {13, 32}, {}, {}},
+        {"guides off", {33, 42}, Qt::NoModifier, false, {13, 32}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Surface s;
+        s.options.SetAlignmentGuides(c.guides);
+        s.click({30, 70});
+        s.hover({30, 70});
+        s.send(s.area(), QEvent::MouseButtonPress, {30, 70}, Qt::LeftButton, Qt::LeftButton,
+               c.modifiers);
+        s.send(s.area(), QEvent::MouseMove, c.to, Qt::NoButton, Qt::LeftButton, c.modifiers);
+        EXPECT_EQ(s.surface.DragOutline(), QRect(c.topLeft, QSize(50, 20)));
+        EXPECT_EQ(s.surface.GuideXs(), c.xs);
+        EXPECT_EQ(s.surface.GuideYs(), c.ys);
+        s.send(s.area(), QEvent::MouseButtonRelease, c.to, Qt::LeftButton, Qt::NoButton,
+               c.modifiers);
+        EXPECT_EQ(s.c->BoundsRect(), QRect(c.topLeft, QSize(50, 20)));
+        EXPECT_TRUE(s.surface.DragOutline().isNull());
+        EXPECT_TRUE(s.surface.GuideXs().empty());
+        EXPECT_EQ(s.changes.UndoStack()->count(), 1);
+    }
 }

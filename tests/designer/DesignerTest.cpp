@@ -15,13 +15,18 @@
 #include "widgets/KwRuler.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QEnterEvent>
+#include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QUndoStack>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -37,10 +42,29 @@ struct RegistryFile {
     ~RegistryFile() { TRegistry::SetStorageFile(QString()); }
 };
 
+// The question before a modified report is closed is answered with Discard unless the hook
+// wants message boxes itself.
 struct HookGuard {
-    explicit HookGuard(DialogTestHook hook) { SetDialogTestHook(std::move(hook)); }
+    explicit HookGuard(DialogTestHook hook, bool boxesToo = false) {
+        SetDialogTestHook([hook = std::move(hook), boxesToo](QDialog& dialog) {
+            if (auto* box = qobject_cast<QMessageBox*>(&dialog); box && !boxesToo)
+                for (QAbstractButton* button : box->buttons())
+                    if (box->buttonRole(button) == QMessageBox::DestructiveRole) {
+                        button->click();
+                        return;
+                    }
+            hook(dialog);
+        });
+    }
     ~HookGuard() { SetDialogTestHook(nullptr); }
 };
+
+QAbstractButton* buttonOfRole(QMessageBox& box, QMessageBox::ButtonRole role) {
+    for (QAbstractButton* button : box.buttons())
+        if (box.buttonRole(button) == role)
+            return button;
+    return nullptr;
+}
 
 struct OptionValues {
     bool displayGrid, snapToGrid;
@@ -161,7 +185,7 @@ TEST(Designer, ExecuteShowsTheReportBeingDesignedAndEndsIdle) {
         EXPECT_EQ(report.ReportState(), rstDesigning);
         window->show();
         EXPECT_EQ(window->Surface()->Places().size(), std::size_t(report.BandCount()));
-        EXPECT_EQ(window->windowTitle(), report.ProductTitle());
+        EXPECT_EQ(window->windowTitle(), report.ProductTitle() + QStringLiteral(" - Untitled[*]"));
         // The arrow and one palette button per registered element class.
         EXPECT_TRUE(window->PaletteButton(0)->isChecked());
         EXPECT_EQ(window->PaletteButton(0)->toolTip(),
@@ -333,8 +357,156 @@ TEST(Designer, ContextMenuActsOnItsComponent) {
         menu->Item(3)->trigger();
         EXPECT_EQ(label->BoundsRect(), QRect(-5, 7, 123, 45));
         EXPECT_EQ(window->Changes()->UndoStack()->count(), 4);
-        SetDialogTestHook(nullptr);
+        // Closing the modified window: its question is answered with Discard.
+        HookGuard closing([](QDialog&) {});
         dialog.accept();
     });
     designer.Execute();
+}
+
+// Each command of the window, undone with the tool-bar button, gives back the definition bytes
+// from before it; redo gives the changed ones again. The window is marked modified meanwhile.
+TEST(Designer, UndoAndRedoInTheWindowRestoreTheDefinitionBytes) {
+    RegistryFile file;
+    TKwReport report;
+    TKwRBand* detail = report.Bands(report.FindBand(btDetail));
+    detail->SetHeight(100);
+    auto* label = detail->AddControl<TKwRLabel>();
+    label->SetBounds(10, 10, 60, 20);
+    TKwRDesigner designer;
+    designer.SetReport(&report);
+    TfrmReportDesigner window(&designer);
+    window.show();
+    // Ctrl+Z undoes; Ctrl+Y and Ctrl+Shift+Z redo.
+    std::vector<QList<QKeySequence>> shortcuts;
+    for (QAction* action : window.actions())
+        shortcuts.push_back(action->shortcuts());
+    EXPECT_NE(std::find(shortcuts.begin(), shortcuts.end(),
+                        QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Z"))}),
+              shortcuts.end());
+    EXPECT_NE(std::find(shortcuts.begin(), shortcuts.end(),
+                        QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Y")),
+                                            QKeySequence(QStringLiteral("Ctrl+Shift+Z"))}),
+              shortcuts.end());
+    EXPECT_FALSE(window.btnUndo->isEnabled());
+    EXPECT_FALSE(window.isWindowModified());
+    EXPECT_TRUE(window.windowTitle().endsWith(QStringLiteral("[*]")));
+
+    auto first = [&] { return report.Bands(report.FindBand(btDetail))->Control(0); };
+    auto select = [&] {
+        window.Surface()->SelectControls(TKwRDesignSurface::smUnselectAll);
+        window.Surface()->SetSelected(first(), true);
+        window.RefreshFromSelection();
+    };
+    struct Command {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Command commands[] = {
+        {"bold", [&] { window.btnBold->click(); }},
+        {"centre", [&] { window.btnCenterJustify->click(); }},
+        {"top edge", [&] { window.btnUpLine->click(); }},
+        {"key right", [&] { window.Surface()->DialogKey(Qt::Key_Right, Qt::ShiftModifier); }},
+        {"delete", [&] { window.btnClear->click(); }},
+        {"copy and paste",
+         [&] {
+             window.btnCopy->click();
+             window.btnPaste->click();
+         }},
+        {"new report", [&] { window.btnNewReport->click(); }},
+    };
+    for (const Command& command : commands) {
+        SCOPED_TRACE(command.name);
+        select();
+        const QByteArray before = ReportDefinition(&report);
+        command.run();
+        const QByteArray after = ReportDefinition(&report);
+        ASSERT_NE(after, before);
+        EXPECT_TRUE(window.isWindowModified());
+        ASSERT_TRUE(window.btnUndo->isEnabled());
+        window.btnUndo->click();
+        EXPECT_EQ(ReportDefinition(&report), before);
+        ASSERT_TRUE(window.btnRedo->isEnabled());
+        window.btnRedo->click();
+        EXPECT_EQ(ReportDefinition(&report), after);
+        window.btnUndo->click();
+        EXPECT_FALSE(window.isWindowModified());
+    }
+    window.Changes()->UndoStack()->setClean();
+}
+
+// Closing or replacing a modified report asks first: Cancel keeps the window open, Save
+// writes the file it came from, Discard closes as it is.
+TEST(Designer, AModifiedReportAsksBeforeItIsClosed) {
+    RegistryFile file;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("orders.kwr"));
+    struct Case {
+        QMessageBox::ButtonRole answer;
+        bool closed, saved;
+    };
+    for (const Case& c :
+         {Case{QMessageBox::RejectRole, false, false}, Case{QMessageBox::AcceptRole, true, true},
+          Case{QMessageBox::DestructiveRole, true, false}}) {
+        SCOPED_TRACE(int(c.answer));
+        QFile::remove(path);
+        TKwReport report;
+        TKwRDesigner designer;
+        designer.SetReport(&report);
+        designer.SetFileName(path);
+        TfrmReportDesigner window(&designer);
+        window.show();
+        EXPECT_EQ(window.windowTitle(), report.ProductTitle() + QStringLiteral(" - orders.kwr[*]"));
+        // Unchanged: no question.
+        int questions = 0;
+        HookGuard hook(
+            [&](QDialog& dialog) {
+                auto* box = qobject_cast<QMessageBox*>(&dialog);
+                ASSERT_NE(box, nullptr);
+                ++questions;
+                EXPECT_EQ(box->text(),
+                          QStringLiteral("The report has been changed. Save the changes?"));
+                buttonOfRole(*box, c.answer)->click();
+            },
+            true);
+        TKwRBand* detail = report.Bands(report.FindBand(btDetail));
+        window.Surface()->SetBandHeight(detail, detail->Height() + 30);
+        EXPECT_TRUE(window.isWindowModified());
+        const QByteArray changed = ReportDefinition(&report);
+        window.btnClose->click();
+        EXPECT_EQ(questions, 1);
+        EXPECT_EQ(window.isVisible(), !c.closed);
+        EXPECT_EQ(QFile::exists(path), c.saved);
+        if (c.saved) {
+            QFile saved(path);
+            ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+            EXPECT_EQ(saved.readAll(), changed);
+            EXPECT_FALSE(window.isWindowModified());
+        }
+        // A new report replaces this one: asked again only while still modified.
+        questions = 0;
+        if (!c.closed) {
+            window.btnNewReport->click();
+            EXPECT_EQ(questions, 1);
+            EXPECT_EQ(ReportDefinition(&report), changed);
+            window.Changes()->UndoStack()->setClean();
+        }
+    }
+}
+
+// A font name no listed family answers to stays in the font box as it is.
+TEST(Designer, TheFontBoxShowsAnAliasAsItIs) {
+    RegistryFile file;
+    TKwReport report;
+    TKwRBand* detail = report.Bands(report.FindBand(btDetail));
+    auto* label = detail->AddControl<TKwRLabel>();
+    label->Font()->SetName(QStringLiteral("No Such Face Sans"));
+    TKwRDesigner designer;
+    designer.SetReport(&report);
+    TfrmReportDesigner window(&designer);
+    window.show();
+    window.Surface()->SetSelected(label, true);
+    window.RefreshFromSelection();
+    EXPECT_EQ(window.cbFont->currentText(), QStringLiteral("No Such Face Sans"));
+    EXPECT_EQ(window.Changes()->UndoStack()->count(), 0);
 }

@@ -99,10 +99,34 @@ TEST_F(FormatByMacrosTest, NumberFormats) {
         {"", "@N @ND2 ", ""},
         {"1234,5", "@N @ND2 @NS. ", "1234,5"},
         {"1,234.5", "@N @ND2 ", "1,234.5"},
-        // From 1E18 the general format is used, with the separator the macros chose.
+        // From 1E18 the general format is used, with the separator the macros chose;
+        // whole numbers written as such keep every digit.
         {"2E18", "@N @ND2 @NS, @NT. ", "2E18"},
-        {"2500000000000000000", "@N @ND2 ", "2.5E18"},
-        {"2500000000000000000", "@N @ND2 @NS, @NT. ", "2,5E18"},
+        {"2500000000000000000", "@N @ND2 ", "2500000000000000000.00"},
+        {"2500000000000000000", "@N @ND2 @NS, @NT. ", "2.500.000.000.000.000.000,00"},
+    };
+    check(cases);
+}
+
+// Whole numbers print without decimals unless @ND asks for them, with every digit up to
+// 64 bits.
+TEST_F(FormatByMacrosTest, WholeNumbersKeepTheirDigits) {
+    const MacroCase cases[] = {
+        {"1", "@N ", "1"},
+        {"-42", "@N ", "-42"},
+        {" 7 ", "@N ", "7"},
+        {"1.5", "@N ", "1.50"},
+        {"1", "@N @ND2 ", "1.00"},
+        {"1", "@N @ND0 ", "1"},
+        {"1234567", "@N @NT, ", "1,234,567"},
+        {"5", "@N @NT, ", "05"},
+        {"9007199254740993", "@N ", "9007199254740993"},
+        {"-9223372036854775808", "@N @NT, ", "-9,223,372,036,854,775,808"},
+        {"9007199254740993", "@N @ND1 @NS, ", "9007199254740993,0"},
+        {"1234", "@N @NR10 ", "1230"},
+        {"1234", "@N @ND2 @NR10 ", "1230.00"},
+        {"12", "@N @CT ", "$12"},
+        {"99999999999999999999", "@N ", "1E20"}, // beyond 64 bits: the general format
     };
     check(cases);
 }

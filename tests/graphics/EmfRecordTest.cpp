@@ -12,6 +12,7 @@
 #include <QtEndian>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -333,6 +334,38 @@ TEST(EmfReader, MalformedPicturesEndWithAnError) {
     qToLittleEndian<quint32>(0x7FFFFFF0,
                              big.data() + qFromLittleEndian<quint32>(big.constData() + 4) + 4);
     EXPECT_FALSE(tryAll(big).isEmpty());
+}
+
+TEST(EmfReader, RestoringStatesFurtherBackThanSavedRestoresAllOfThem) {
+    const auto mf = record([](TCanvas& c) {
+        c.SaveDC();
+        c.SaveDC();
+        c.RestoreDC(-1);
+    });
+    // The states to go back, counted from the last: one, all there are, and the lowest a
+    // record can hold (whose negation does not fit the field).
+    for (const std::int32_t relative : {-1, -7, std::numeric_limits<std::int32_t>::min()}) {
+        SCOPED_TRACE(relative);
+        QByteArray data = mf->Data();
+        EmfRecordReader reader(data);
+        EmfRecord r;
+        while (reader.Next(&r) && r.Type != EMR_RESTOREDC) {
+        }
+        ASSERT_EQ(r.Type, std::uint32_t(EMR_RESTOREDC));
+        const qsizetype at = reinterpret_cast<const char*>(r.Data) - data.constData();
+        qToLittleEndian<qint32>(relative, data.data() + at + 8);
+        const QByteArray wmf = emfToWmf(data, 100, 50);
+        std::vector<std::int16_t> restored; // the parameter of each META_RESTOREDC
+        for (qsizetype p = 22 + 18; p + 8 <= wmf.size();) {
+            const quint32 words = qFromLittleEndian<quint32>(wmf.constData() + p);
+            if (qFromLittleEndian<quint16>(wmf.constData() + p + 4) == 0x0127)
+                restored.push_back(qFromLittleEndian<qint16>(wmf.constData() + p + 6));
+            if (words < 3)
+                break;
+            p += qsizetype(words) * 2;
+        }
+        EXPECT_EQ(restored, std::vector<std::int16_t>{std::int16_t(relative == -1 ? -1 : -2)});
+    }
 }
 
 TEST(EmfReader, ExtremeHeaderCoordinatesGiveSizesInRange) {

@@ -4,6 +4,7 @@
 
 #include "platform/graphics/EmfRecordReader.h"
 #include "platform/graphics/Metafile.h"
+#include "platform/graphics/OemCodePage.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -27,6 +28,11 @@ public:
 
 private:
     int m_saved;
+};
+
+// Returns the OEM code page to its default (following the locale) after a test set it.
+struct OemCodePageGuard {
+    ~OemCodePageGuard() { setOemCodePage(0); }
 };
 
 std::unique_ptr<TMetafile> recordTexts(const std::function<void(TCanvas&)>& draw) {
@@ -184,6 +190,73 @@ TEST(CodePages, DefaultCharacterSetUsesTheCodePageOfTheLocaleBeforeAnythingAsked
     EXPECT_EQ(charsetOfCodePage(1251), int(RUSSIAN_CHARSET));
     EXPECT_EQ(charsetOfCodePage(1252), int(ANSI_CHARSET));
     EXPECT_EQ(codePageOfCharset(charsetOfCodePage(1253)), 1253);
+}
+
+TEST(CodePages, OemCodePageOfALocale) {
+    const struct {
+        const char* locale;
+        int codePage;
+    } cases[] = {{"ru_RU", 866}, {"uk_UA", 866}, {"be_BY", 866}, {"en_US", 437}, {"C", 437},
+                 {"en_GB", 850}, {"de_DE", 850}, {"fr_FR", 850}, {"es_ES", 850}, {"it_IT", 850}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        EXPECT_EQ(defaultOemCodePage(QLocale(QString::fromLatin1(c.locale))), c.codePage);
+    }
+}
+
+TEST(CodePages, OemCodePageFollowsTheAnsiCodePageUnlessTheApplicationSetsIt) {
+    CodePageGuard ansi;
+    OemCodePageGuard oem;
+    const QLocale locale = QLocale::system();
+    setAnsiCodePage(defaultAnsiCodePage(locale));
+    EXPECT_EQ(oemCodePage(), defaultOemCodePage(locale));
+    EXPECT_EQ(codePageOfCharset(OEM_CHARSET), oemCodePage());
+    // An ANSI code page of another script brings its own OEM code page.
+    const bool cyrillic = defaultAnsiCodePage(locale) == 1251;
+    setAnsiCodePage(cyrillic ? 1252 : 1251);
+    EXPECT_EQ(oemCodePage(), cyrillic ? 850 : 866);
+    setAnsiCodePage(1250);
+    EXPECT_EQ(oemCodePage(), 852);
+    // The application's choice wins until it is taken back.
+    setOemCodePage(437);
+    EXPECT_EQ(oemCodePage(), 437);
+    EXPECT_EQ(codePageOfCharset(OEM_CHARSET), 437);
+    setOemCodePage(0);
+    EXPECT_EQ(oemCodePage(), 852);
+}
+
+TEST(WmfText, TextInAnOemFontIsWrittenInTheOemCodePage) {
+    OemCodePageGuard oem;
+    const QString text = QStringLiteral("½ Øre");
+    struct Case {
+        int oem;
+        std::vector<int> charSets; // of the runs
+        QByteArray bytes;          // of all runs
+    };
+    const Case cases[] = {
+        // 850 holds every character: one run in the font's own character set.
+        {850, {OEM_CHARSET}, QByteArray("\xAB \x9Dre")},
+        // 437 has no "Ø": from that letter on the text goes out in the Western ANSI code page.
+        {437, {OEM_CHARSET, ANSI_CHARSET}, QByteArray("\xAB \xD8re")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.oem);
+        setOemCodePage(c.oem);
+        const auto mf = recordTexts([&](TCanvas& canvas) {
+            canvas.Font()->SetCharset(OEM_CHARSET);
+            canvas.TextOut(10, 10, text);
+        });
+        const WmfContent wmf = readWmf(mf->ToWmf());
+        std::vector<int> charSets;
+        QByteArray bytes;
+        for (const WmfText& t : wmf.texts) {
+            charSets.push_back(t.charSet);
+            bytes += t.bytes;
+        }
+        EXPECT_EQ(charSets, c.charSets);
+        EXPECT_EQ(bytes.toHex(), c.bytes.toHex());
+        EXPECT_EQ(decodedTexts(wmf), text);
+    }
 }
 
 TEST(WmfText, PlainTextKeepsItsFontAndTheLocalesCharacterSet) {

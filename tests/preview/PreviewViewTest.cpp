@@ -115,7 +115,10 @@ TEST_F(PreviewView, AFileThatCannotBeReadLeavesTheWindowAsItWasAndSaysWhy) {
         five.SaveToFile(name);
         good = readFile(name);
     }
-    const int firstPicture = 4 + 200 + 4 + 200 + 4 * 4 + 4 + 4 + 32; // empty texts, then P, B
+    // The first page picture: its header record starts 40 bytes before its " EMF" signature.
+    const qsizetype firstPicture = good.indexOf(" EMF") - 40;
+    QByteArray badPicture = good;
+    badPicture[firstPicture] = 7; // a record type that is no picture header
     struct Case {
         const char* name;
         QByteArray bytes;
@@ -127,8 +130,11 @@ TEST_F(PreviewView, AFileThatCannotBeReadLeavesTheWindowAsItWasAndSaysWhy) {
         {"cut in the header", good.left(300), "\"%1\" ends early, at byte 300."},
         {"cut in the third page", good.left(good.size() * 3 / 5),
          "\"%1\" ends early, at byte " + std::to_string(good.size() * 3 / 5) + "."},
+        {"a damaged picture", badPicture,
+         "\"%1\" is damaged: the picture of page 1, bar 1 is not a page picture (byte " +
+             std::to_string(firstPicture) + ")."},
     };
-    ASSERT_GT(good.size(), firstPicture);
+    ASSERT_GT(firstPicture, 0);
     open();
     window.ChooseScale(3);
     window.KwRPreview->SetPageNumber(3);
@@ -660,7 +666,7 @@ TEST_F(PreviewView, TheWindowRemembersZoomSizeMarginsGridAndThumbnails) {
     hidden.done(QDialog::Rejected);
     TfrmKwPreview last;
     last.LoadSettings();
-    EXPECT_TRUE(last.btnGrid->isChecked() == false);
+    EXPECT_FALSE(last.btnGrid->isChecked());
 }
 
 TEST_F(PreviewView, HelpOpensTheInstalledHelpPage) {

@@ -9,18 +9,22 @@
 namespace kw {
 namespace {
 
+// Each value is taken into the calculation, which is that of all values taken since the
+// last restart (the count, sum, mean, lowest and highest of them).
 TEST(ReportVariables, FoldEachValueIntoTheRunningOne) {
     struct Case {
         TCalcType calc;
         std::vector<const char*> values;
         std::vector<const char*> expected;
+        const char* restarted; // the value after a restart
     } cases[] = {
-        {ctCount, {"7", "7", "7", "7", "7"}, {"1", "2", "3", "4", "5"}},
-        {ctSum, {"1.5", "2"}, {"1.5", "3.5"}},
-        {ctAverage, {"2", "4", "6"}, {"2", "3", "4.5"}},
-        {ctHighest, {"-3", "-7"}, {"0", "0"}},
-        {ctLowest, {"5", "9"}, {"5", "5"}},
-        {ctNothing, {"5", "9"}, {"5", "9"}},
+        {ctCount, {"7", "7", "7", "7", "7"}, {"1", "2", "3", "4", "5"}, "0"},
+        {ctSum, {"1.5", "2"}, {"1.5", "3.5"}, "0"},
+        {ctAverage, {"2", "4", "6"}, {"2", "3", "4"}, ""},
+        {ctAverage, {"-3", "-7"}, {"-3", "-5"}, ""},
+        {ctHighest, {"-3", "-7"}, {"-3", "-3"}, ""},
+        {ctLowest, {"5", "9", "-1"}, {"5", "5", "-1"}, ""},
+        {ctNothing, {"5", "9"}, {"5", "9"}, ""},
     };
     FormatSettingsGuard settings;
     formatSettings().DecimalSeparator = QLatin1Char('.');
@@ -35,7 +39,7 @@ TEST(ReportVariables, FoldEachValueIntoTheRunningOne) {
                 << int(c.calc) << " step " << i;
         }
         v->ResetValues();
-        EXPECT_TRUE(v->CurValue().isNull());
+        EXPECT_EQ(v->CurValue().toTextOrEmpty(), QString::fromLatin1(c.restarted));
         EXPECT_TRUE(v->PrevValue().isNull());
     }
 }

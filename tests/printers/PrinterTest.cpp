@@ -3,6 +3,7 @@
 #include "platform/graphics/Metafile.h"
 #include "platform/printers/Printers.h"
 
+#include <QFileInfo>
 #include <QPrinter>
 #include <QTemporaryDir>
 
@@ -142,6 +143,38 @@ TEST_F(PdfPrinter, AbortLeavesNoFile) {
     EXPECT_TRUE(printer.Aborted());
     EXPECT_FALSE(printer.Printing());
     EXPECT_FALSE(QFile::exists(pdf));
+}
+
+// A PDF file that cannot be written is a file error naming the file, not a quiet end.
+TEST_F(PdfPrinter, UnwritableFileIsAFileError) {
+    QTemporaryDir dir;
+    QFile plain(dir.filePath(QStringLiteral("plain")));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const QString cases[] = {
+        dir.filePath(QStringLiteral("no/such/folder/out.pdf")), // a missing folder
+        dir.path(),                                             // a folder
+        dir.filePath(QStringLiteral("plain/out.pdf")),          // below a file
+    };
+    for (const QString& pdf : cases) {
+        SCOPED_TRACE(pdf.toStdString());
+        TPrinter::SetPdfFileName(pdf);
+        try {
+            printer.BeginDoc();
+            ADD_FAILURE() << "the job started";
+        } catch (const EFCreateError& e) {
+            EXPECT_TRUE(e.Message().contains(QFileInfo(pdf).absoluteFilePath()))
+                << e.Message().toStdString();
+        }
+        EXPECT_FALSE(printer.Printing());
+    }
+    EXPECT_TRUE(QFileInfo(dir.path()).isDir());
+    // The printer takes the next job.
+    const QString good = dir.filePath(QStringLiteral("good.pdf"));
+    TPrinter::SetPdfFileName(good);
+    printer.BeginDoc();
+    printer.EndDoc();
+    EXPECT_TRUE(QFile::exists(good));
 }
 
 TEST(PdfDocumentInfo, AppendedAsAnIncrementalUpdate) {

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace kw {
 namespace {
 
@@ -83,8 +85,9 @@ TEST(ReportDefinitionFile, HeaderResourceAndStreamAreLaidOutByteForByte) {
     ReportSetup s;
     s.report->NewReport();
     const QByteArray bytes = saved(s.report);
-    const QByteArray title = s.report->ProductTitle().toLatin1();
-    ASSERT_FALSE(title.isEmpty());
+    // The header text is the product title and version.
+    const QByteArray title = KwProductTitleAndVersion().toLatin1();
+    ASSERT_TRUE(title.startsWith(s.report->ProductTitle().toLatin1() + " Version "));
     const qint32 n = qFromLittleEndian<qint32>(bytes.constData());
     ASSERT_EQ(n, title.size());
     EXPECT_EQ(bytes.mid(4, n), title);
@@ -214,6 +217,64 @@ TEST(ReportDefinitionFile, DamagedFilesRaiseAndLeaveTheReportAsItWas) {
         EXPECT_EQ(target.report->Bands(0)->Height(), 77) << c.name;
         for (TKwRBand* band : target.report->BandList())
             EXPECT_EQ(band->Owner(), target.report);
+    }
+}
+
+// Definitions that would make more bars, columns or bands than a report takes are refused
+// when read, with the count named, and leave the report as it was; an invalid property
+// value names the property.
+TEST(ReportDefinitionFile, UnreasonableDefinitionsAreRefused) {
+    struct Case {
+        const char* name;
+        std::function<void(TKwReport*)> change;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"bars", [](TKwReport* r) { r->SetBarNumber(1000000); }, "1000000 bars"},
+        {"columns", [](TKwReport* r) { r->SetColumnNumber(MaxReportColumns + 1); }, "columns"},
+        {"bands",
+         [](TKwReport* r) {
+             for (int i = 0; i < MaxReportBands; ++i)
+                 r->AddBand(btReportSummary, true);
+         },
+         "bands"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReportSetup source;
+        source.report->NewReport();
+        c.change(source.report);
+        const QByteArray bytes = saved(source.report);
+        ReportSetup target;
+        target.report->NewReport();
+        const std::vector<int> before = bandTypes(*target.report);
+        try {
+            load(target.report, bytes);
+            ADD_FAILURE() << "loaded";
+        } catch (const Exception& e) {
+            EXPECT_TRUE(e.Message().contains(QLatin1String(c.message)))
+                << e.Message().toStdString();
+        }
+        EXPECT_EQ(bandTypes(*target.report), before);
+        EXPECT_EQ(target.report->BarNumber(), 1);
+    }
+
+    ReportSetup bad;
+    bad.report->NewReport();
+    auto* label = bad.report->Bands(0)->AddControl<TKwRLabel>();
+    label->SetDisplayName(QStringLiteral("Heading"));
+    QString text = ObjectBinaryToText(WriteComponentToBytes(bad.report));
+    // The label's value (the last one written; the band has one too).
+    const qsizetype at = text.lastIndexOf(QStringLiteral("ObjectPosition = opDesigned"));
+    ASSERT_GT(at, 0);
+    text.replace(at, 27, QStringLiteral("ObjectPosition = opNowhere"));
+    ReportSetup target;
+    try {
+        ReadComponentFromBytes(ObjectTextToBinary(text), target.report);
+        FAIL();
+    } catch (const EReadError& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("ObjectPosition")))
+            << e.Message().toStdString();
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/graphics/Canvas.h"
 
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -145,14 +146,69 @@ TEST(ReportElements, PicturesFromFilesAreCentredOrCut) {
                   c.expected)
             << c.picture.width() << c.center << c.stretch;
     }
-    // A picture that cannot be loaded is left out.
+    // On the design surface a picture that cannot be loaded is only its outline.
     ReportSetup s;
-    s.report->SetReportState(rstGenerating);
     auto* picture = s.band(btDetail)->AddControl<TKwRImage>();
     picture->SetFileName(dir.filePath(QStringLiteral("missing.png")));
     QByteArray bytes;
     const auto records = drawRecords(picture, QRect(0, 0, 50, 50), &bytes);
     EXPECT_TRUE(ofType(records, EMR_STRETCHDIBITS).empty());
+}
+
+// A picture or rich text whose file is missing or unreadable stops the generation with an
+// error that names the element and the file.
+TEST(ReportElements, MissingFilesStopTheGeneration) {
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("missing.png"));
+    const QString broken = dir.filePath(QStringLiteral("broken.png"));
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("no picture");
+    file.close();
+    struct Case {
+        const char* kind;
+        QString fileName;   // FileName of the element
+        QString expression; // or an expression giving the file name
+        QString reported;
+    };
+    const std::vector<Case> cases = {
+        {"picture", missing, {}, missing},
+        {"picture", broken, {}, broken},
+        {"picture", {}, QStringLiteral("'") + missing + QStringLiteral("'"), missing},
+        {"richtext",
+         dir.filePath(QStringLiteral("missing.rtf")),
+         {},
+         dir.filePath(QStringLiteral("missing.rtf"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reported.toStdString());
+        ReportSetup s;
+        s.report->SetDataSet(test::numbers(s.owner.get(), 2));
+        auto* band = s.band(btDetail);
+        ReportSetup::expression(band, QStringLiteral("Name"));
+        TKwRControl* element;
+        if (QLatin1String(c.kind) == QLatin1String("picture")) {
+            auto* picture = band->AddControl<TKwRImage>();
+            picture->SetFileName(c.fileName);
+            picture->SetExpression(c.expression);
+            element = picture;
+        } else {
+            auto* text = band->AddControl<TKwRichText>();
+            text->SetFileName(c.fileName);
+            element = text;
+        }
+        element->SetDisplayName(QStringLiteral("Logo"));
+        element->SetBounds(200, 0, 50, 20);
+        try {
+            s.report->Generate();
+            ADD_FAILURE() << "generated";
+        } catch (const EInOutError& e) {
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("\"Logo\"")))
+                << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().contains(c.reported)) << e.Message().toStdString();
+        }
+        EXPECT_EQ(s.report->ReportState(), rstIdle);
+    }
 }
 
 TEST(ReportElements, TextIsRotatedAndAlignedThroughItsOffset) {

@@ -11,6 +11,7 @@ namespace kw {
 namespace {
 
 using test::findText;
+using test::PageText;
 using test::pageTexts;
 using test::ReportSetup;
 using test::textsOf;
@@ -50,10 +51,10 @@ TEST(ReportGeneration, DetailRowsFlowOverPagesInRecordOrder) {
     for (int p = 0; p < pages; ++p) {
         const TPageInfo* page = s.report->Pages()[p];
         const QStringList texts = textsOf(*s.report, p);
-        // Header, then the footer with the page number (drawn when the page starts), then rows.
+        // Header, rows, then the footer with the page number (drawn when the page is left).
         ASSERT_GE(texts.size(), 3);
         EXPECT_EQ(texts[0], QStringLiteral("Header")) << p;
-        EXPECT_EQ(texts[1].trimmed(), QString::number(p + 1)) << p;
+        EXPECT_EQ(texts.last().trimmed(), QString::number(p + 1)) << p;
         // Rows stay above the footer.
         for (const test::PageText& t : pageTexts(*s.report)) {
             if (t.page == p && t.text.startsWith(QLatin1String("Item "))) {
@@ -72,10 +73,10 @@ TEST(ReportGeneration, PageOneGetsTitleHeaderAndFooterByTheirNewPage) {
         QStringList firstPage;
         QString secondPageFirst;
     };
-    // The footer is drawn when its page starts, before the rows.
+    // The footer is drawn when its page is left, after the rows.
     const std::vector<Case> cases = {
         {false, false, false, {"Title", "Item 1"}, ""},
-        {false, true, true, {"Title", "Header", "Footer", "Item 1"}, ""},
+        {false, true, true, {"Title", "Header", "Item 1", "Footer"}, ""},
         {true, false, false, {"Title"}, "Header"},
         {true, true, false, {"Title", "Header"}, "Header"},
     };
@@ -384,26 +385,6 @@ TEST(ReportGeneration, EventsFireAroundBandsAndElementsAndAbortSkipsTheRest) {
     EXPECT_EQ(textsOf(*s.report), QStringList{"first"});
 }
 
-TEST(ReportGeneration, LastBandsStayOnThePageAtTheEndOfData) {
-    ReportSetup s;
-    s.report->SetDataSet(test::numbers(s.owner.get(), 1));
-    s.report->Generate();
-    const TPageInfo* page = s.report->Pages()[0];
-    const int free = page->PageHeight() - page->BottomMargin - page->TopMargin;
-    // The detail fills the page exactly; the group footer that follows at the end of the
-    // data is printed on the same page below the bottom.
-    ReportSetup t;
-    t.report->SetDataSet(test::numbers(t.owner.get(), 1));
-    int header, footer;
-    t.report->AddGroup(header, footer, QStringLiteral("Grp"), 0, false, false);
-    t.report->Bands(header)->SetHeight(0);
-    ReportSetup::label(t.report->Bands(t.report->FindBand(btGroupFooter)), QStringLiteral("End"));
-    ReportSetup::expression(t.band(btDetail, free), QStringLiteral("Name"));
-    t.report->Generate();
-    EXPECT_EQ(t.report->Pages().Count(), 1);
-    EXPECT_EQ(textsOf(*t.report), (QStringList{"Item 1", "End"}));
-}
-
 TEST(ReportGeneration, MissingOrClosedDataSetIsRefused) {
     ReportSetup s;
     try {
@@ -487,6 +468,349 @@ TEST(ReportGeneration, ChangesBetweenGenerationsAreSeen) {
     value->SetExpression(QStringLiteral("N + 'a'"));
     s.report->Generate();
     EXPECT_EQ(textsOf(*s.report), (QStringList{"7a"}));
+}
+
+// A data set of signed values in groups: Grp and V.
+TMemoryDataSet* valuesSet(TComponent* owner, const std::vector<std::pair<int, int>>& rows) {
+    auto* data = new TMemoryDataSet(owner);
+    data->SetName(QStringLiteral("Vals"));
+    data->AddField(QStringLiteral("Grp"), ftInteger);
+    data->AddField(QStringLiteral("V"), ftInteger);
+    data->Open();
+    for (const auto& [grp, v] : rows)
+        data->AppendRecord({Variant::fromInteger(grp), Variant::fromInteger(v)});
+    data->First();
+    return data;
+}
+
+QStringList trimmedTexts(const TKwPrintBaseComponent& report, int page = -1) {
+    QStringList out = textsOf(report, page);
+    for (QString& t : out)
+        t = t.trimmed();
+    return out;
+}
+
+// Group footers and the summary give what SQL's COUNT, SUM, AVG, MIN and MAX give over
+// the records of the group and of the report; over no records a count and a sum are 0.
+TEST(ReportGeneration, CalculationsEqualThoseOfTheirRecords) {
+    struct Case {
+        TCalcType type;
+        QStringList groups; // footer of group 1, group 2
+        QString total;
+        QString empty;
+    };
+    // Group 1: -3, -7; group 2: 5, 9, 1.
+    const std::vector<Case> cases = {
+        {ctCount, {"2", "3"}, "5", "0"},   {ctSum, {"-10", "15"}, "5", "0"},
+        {ctAverage, {"-5", "5"}, "1", ""}, {ctLowest, {"-7", "1"}, "-7", ""},
+        {ctHighest, {"-3", "9"}, "9", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.type));
+        for (bool empty : {false, true}) {
+            ReportSetup s;
+            s.report->SetDataSet(
+                valuesSet(s.owner.get(), empty ? std::vector<std::pair<int, int>>{}
+                                               : std::vector<std::pair<int, int>>{
+                                                     {1, -3}, {1, -7}, {2, 5}, {2, 9}, {2, 1}}));
+            int header, footer;
+            s.report->AddGroup(header, footer, QStringLiteral("Grp"), 0, false, false);
+            s.report->Bands(header)->SetHeight(0);
+            s.band(btDetail, 0);
+            auto* inGroup = ReportSetup::expression(
+                s.report->Bands(s.report->FindBand(btGroupFooter)), QStringLiteral("V"));
+            inGroup->Calculation()->SetCalcType(c.type);
+            inGroup->Calculation()->SetResetType(rtEndGroup);
+            inGroup->Calculation()->SetResetGroup(QStringLiteral("Grp"));
+            auto* total = ReportSetup::expression(s.band(btReportSummary), QStringLiteral("V"));
+            total->Calculation()->SetCalcType(c.type);
+            s.report->Generate();
+            const QStringList expected =
+                empty ? QStringList{c.empty} : c.groups + QStringList{c.total};
+            EXPECT_EQ(trimmedTexts(*s.report), expected) << empty;
+        }
+    }
+}
+
+// A page footer totals the rows printed on its page, and the pages add up to the report.
+TEST(ReportGeneration, PageFootersTotalTheirPage) {
+    ReportSetup s;
+    s.report->SetDataSet(test::numbers(s.owner.get(), 90));
+    ReportSetup::expression(s.band(btDetail), QStringLiteral("Name"));
+    auto* footer = s.band(btPageFooter);
+    footer->SetNewPage(true);
+    auto* count = ReportSetup::expression(footer, QStringLiteral("N"), 0);
+    count->SetDisplayName(QStringLiteral("count"));
+    count->Calculation()->SetCalcType(ctCount);
+    count->Calculation()->SetResetType(rtEndPage);
+    auto* sum = ReportSetup::expression(footer, QStringLiteral("'S' + IntToStr(N)"), 200);
+    (void)sum;
+    auto* total = ReportSetup::expression(footer, QStringLiteral("N"), 400);
+    total->Calculation()->SetCalcType(ctSum);
+    total->Calculation()->SetResetType(rtEndPage);
+    s.report->Generate();
+    const int pages = s.report->Pages().Count();
+    ASSERT_GT(pages, 1);
+    int rows = 0;
+    for (int p = 0; p < pages; ++p) {
+        SCOPED_TRACE(p);
+        const QStringList texts = trimmedTexts(*s.report, p);
+        const QStringList names = only(texts, QStringLiteral("Item "));
+        int sumOfN = 0;
+        for (const QString& name : names)
+            sumOfN += name.mid(5).toInt();
+        // The footer is drawn when the page is left: its texts come last.
+        ASSERT_GE(texts.size(), 3);
+        EXPECT_EQ(texts[texts.size() - 3], QString::number(names.size()));
+        EXPECT_EQ(texts.last(), QString::number(sumOfN));
+        rows += int(names.size());
+    }
+    EXPECT_EQ(rows, 90);
+}
+
+// Each sub-record is taken once by the running values, wherever their band is.
+TEST(ReportGeneration, SubDetailRecordsCountOnce) {
+    ReportSetup s;
+    s.report->SetDataSet(test::numbers(s.owner.get(), 2));
+    auto* lines = test::numbers(s.owner.get(), 3, 1000, QStringLiteral("Lines"));
+    ReportSetup::expression(s.band(btDetail), QStringLiteral("'D' + IntToStr(Numbers.N)"));
+    auto* sub = s.band(btSubDetail);
+    sub->SetDataset(lines);
+    auto* running = ReportSetup::expression(sub, QStringLiteral("Lines.N"));
+    running->Calculation()->SetCalcType(ctSum);
+    auto* summary = s.band(btReportSummary);
+    auto* sum = ReportSetup::expression(summary, QStringLiteral("Lines.N"));
+    sum->Calculation()->SetCalcType(ctSum);
+    auto* count = ReportSetup::expression(summary, QStringLiteral("Lines.Name"), 200);
+    count->Calculation()->SetCalcType(ctCount);
+    auto* masters = ReportSetup::expression(summary, QStringLiteral("Numbers.N"), 400);
+    masters->Calculation()->SetCalcType(ctCount);
+    s.report->Generate();
+    EXPECT_EQ(trimmedTexts(*s.report),
+              (QStringList{"D1", "1", "3", "6", "D2", "7", "9", "12", "12", "6", "2"}));
+}
+
+// Every detail band prints once for each record, in band order.
+TEST(ReportGeneration, EveryDetailBandPrintsEachRecord) {
+    ReportSetup s;
+    s.report->SetDataSet(test::numbers(s.owner.get(), 3));
+    ReportSetup::expression(s.band(btDetail), QStringLiteral("'A' + IntToStr(N)"));
+    ReportSetup::expression(s.band(btDetail), QStringLiteral("'B' + IntToStr(N)"));
+    auto* count = ReportSetup::expression(s.band(btReportSummary), QStringLiteral("N"));
+    count->Calculation()->SetCalcType(ctCount);
+    s.report->Generate();
+    EXPECT_EQ(trimmedTexts(*s.report), (QStringList{"A1", "B1", "A2", "B2", "A3", "B3", "3"}));
+}
+
+// A group header that starts its own page, reprinted on every page, is printed once there.
+TEST(ReportGeneration, ReprintedHeaderThatStartsAPagePrintsOnce) {
+    for (bool newPage : {true, false}) {
+        SCOPED_TRACE(newPage);
+        ReportSetup s;
+        s.report->SetDataSet(test::numbers(s.owner.get(), 6, 2));
+        int header, footer;
+        // Without NewPage, a LessThan above the page height starts the pages.
+        s.report->AddGroup(header, footer, QStringLiteral("Grp"), newPage ? 0 : 5000, true,
+                           newPage);
+        ReportSetup::expression(s.report->Bands(header),
+                                QStringLiteral("'Group ' + IntToStr(Grp)"));
+        ReportSetup::expression(s.band(btDetail), QStringLiteral("Name"));
+        s.report->Generate();
+        QStringList headers;
+        for (int p = 0; p < s.report->Pages().Count(); ++p)
+            headers << only(textsOf(*s.report, p), QStringLiteral("Group ")).join(u'|');
+        EXPECT_EQ(headers, (QStringList{"", "Group 1", "Group 2", "Group 3"}));
+        EXPECT_EQ(only(textsOf(*s.report), QStringLiteral("Item ")), items(1, 6));
+    }
+}
+
+// A group footer without a header closes its group once.
+TEST(ReportGeneration, FooterOnlyGroupsPrintAtTheirEnd) {
+    ReportSetup s;
+    s.report->SetDataSet(test::numbers(s.owner.get(), 5, 2));
+    ReportSetup::expression(s.band(btDetail), QStringLiteral("Name"));
+    auto* footer = s.band(btGroupFooter);
+    footer->SetExpression(QStringLiteral("Grp"));
+    auto* sum = ReportSetup::expression(footer, QStringLiteral("N"));
+    sum->Calculation()->SetCalcType(ctSum);
+    sum->Calculation()->SetResetType(rtEndGroup);
+    sum->Calculation()->SetResetGroup(QStringLiteral("Grp"));
+    s.report->Generate();
+    EXPECT_EQ(trimmedTexts(*s.report),
+              (QStringList{"Item 1", "Item 2", "3", "Item 3", "Item 4", "7", "Item 5", "5"}));
+}
+
+// Variables have the value of the record being printed, in every band.
+TEST(ReportGeneration, VariablesFollowTheRecordPrinted) {
+    ReportSetup s;
+    s.report->SetDataSet(test::numbers(s.owner.get(), 4, 2));
+    TKwRVariable* tenfold = s.report->Variables()->Add();
+    tenfold->SetName(QStringLiteral("Tenfold"));
+    tenfold->SetExpression(QStringLiteral("N * 10"));
+    TKwRVariable* running = s.report->Variables()->Add();
+    running->SetName(QStringLiteral("Running"));
+    running->SetExpression(QStringLiteral("N"));
+    running->Calculation()->SetCalcType(ctSum);
+    int header, footer;
+    s.report->AddGroup(header, footer, QStringLiteral("Grp"), 0, false, false);
+    s.report->Bands(header)->SetHeight(0);
+    ReportSetup::expression(s.band(btDetail), QStringLiteral("Tenfold + '/' + Running"));
+    ReportSetup::expression(s.report->Bands(s.report->FindBand(btGroupFooter)),
+                            QStringLiteral("'F' + Tenfold + '/' + Running"));
+    ReportSetup::expression(s.band(btReportSummary), QStringLiteral("'S' + Running"));
+    s.report->Generate();
+    EXPECT_EQ(trimmedTexts(*s.report),
+              (QStringList{"10/1", "20/3", "F20/3", "30/6", "40/10", "F40/10", "S10"}));
+}
+
+// The report title shows the page and column it is printed on; counters print whole.
+TEST(ReportGeneration, TitleShowsItsPageAndColumn) {
+    ReportSetup s;
+    s.report->SetDataSet(test::numbers(s.owner.get(), 1));
+    auto* title = s.band(btReportTitle);
+    ReportSetup::expression(title,
+                            QStringLiteral("'P' + IntToStr(PageNo) + ' C' + IntToStr(ColumnNo)"));
+    auto* pageNo = title->AddControl<TKwRSysData>();
+    pageNo->SetSysData(sdPageNo);
+    pageNo->SetBounds(200, 0, 100, 20);
+    auto* columns = title->AddControl<TKwRSysData>();
+    columns->SetSysData(sdColumnCount);
+    columns->SetBounds(400, 0, 100, 20);
+    s.band(btDetail, 0);
+    s.report->Generate();
+    EXPECT_EQ(pageNo->Format(), QStringLiteral("@N "));
+    EXPECT_EQ(trimmedTexts(*s.report), (QStringList{"P1 C1", "1", "1"}));
+}
+
+// Footers at the end of the data and the summary start a page when they do not fit.
+TEST(ReportGeneration, LastBandsThatDoNotFitStartAPage) {
+    ReportSetup s;
+    s.report->SetDataSet(test::numbers(s.owner.get(), 1));
+    s.report->Generate();
+    const TPageInfo* page = s.report->Pages()[0];
+    const int free = page->PageHeight() - page->BottomMargin - page->TopMargin;
+    for (const bool summaryBand : {false, true}) {
+        SCOPED_TRACE(summaryBand);
+        ReportSetup t;
+        t.report->SetDataSet(test::numbers(t.owner.get(), 1));
+        auto* pageFooter = t.band(btPageFooter);
+        pageFooter->SetNewPage(true);
+        ReportSetup::label(pageFooter, QStringLiteral("Foot"));
+        if (summaryBand) {
+            ReportSetup::label(t.band(btReportSummary), QStringLiteral("End"));
+        } else {
+            int header, footer;
+            t.report->AddGroup(header, footer, QStringLiteral("Grp"), 0, false, false);
+            t.report->Bands(header)->SetHeight(0);
+            ReportSetup::label(t.report->Bands(t.report->FindBand(btGroupFooter)),
+                               QStringLiteral("End"));
+        }
+        // The detail fills what the page footer leaves.
+        ReportSetup::expression(t.band(btDetail, free - 30), QStringLiteral("Name"));
+        t.report->Generate();
+        ASSERT_EQ(t.report->Pages().Count(), 2);
+        EXPECT_EQ(textsOf(*t.report, 0), (QStringList{"Item 1", "Foot"}));
+        EXPECT_EQ(textsOf(*t.report, 1), (QStringList{"End", "Foot"}));
+        const PageText end = findText(*t.report, QStringLiteral("End"));
+        const PageText foot = pageTexts(*t.report).back();
+        EXPECT_LT(end.at.y(), foot.at.y());
+    }
+}
+
+// Generation left by an exception leaves the report out of its generating state.
+TEST(ReportGeneration, FailedGenerationLeavesTheGeneratingState) {
+    ReportSetup s;
+    s.report->SetDataSet(test::numbers(s.owner.get(), 3));
+    ReportSetup::expression(s.band(btDetail), QStringLiteral("Name +"));
+    EXPECT_THROW(s.report->Generate(), Exception);
+    EXPECT_EQ(s.report->ReportState(), rstIdle);
+}
+
+// Bar, column and band counts beyond what a report can take are refused before anything
+// is generated.
+TEST(ReportGeneration, CountsBeyondTheLimitsAreRefused) {
+    struct Case {
+        int bars, columns, extraBands;
+        const char* message;
+    };
+    const Case cases[] = {
+        {MaxReportBars + 1, 1, 0, "bars"},
+        {1000000, 1, 0, "bars"},
+        {1, MaxReportColumns + 1, 0, "columns"},
+        {1, 1, MaxReportBands, "bands"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        ReportSetup s;
+        s.report->SetDataSet(test::numbers(s.owner.get(), 3));
+        s.report->SetBarNumber(c.bars);
+        s.report->SetColumnNumber(c.columns);
+        s.band(btDetail);
+        for (int i = 0; i < c.extraBands; ++i)
+            s.report->AddBand(btReportSummary, true);
+        try {
+            s.report->Generate();
+            ADD_FAILURE() << "generated";
+        } catch (const Exception& e) {
+            EXPECT_TRUE(e.Message().contains(QLatin1String(c.message)))
+                << e.Message().toStdString();
+        }
+        EXPECT_EQ(s.report->Pages().Count(), 0);
+        EXPECT_EQ(s.report->ReportState(), rstIdle);
+    }
+    // At the limits a report generates.
+    ReportSetup s;
+    s.report->SetDataSet(test::numbers(s.owner.get(), 1));
+    s.report->SetBarNumber(3);
+    s.report->SetColumnNumber(MaxReportColumns);
+    s.band(btDetail);
+    s.report->Generate();
+    EXPECT_EQ(s.report->GetBarCount(), 3);
+}
+
+// A stretching text taller than a page goes on on the following pages, above the page
+// footer, every word once.
+TEST(ReportGeneration, LongTextGoesOnOnTheFollowingPages) {
+    QStringList words;
+    for (int i = 1; i <= 600; ++i)
+        words << QStringLiteral("w%1").arg(i);
+    ReportSetup s;
+    s.report->SetDataSet(test::numbers(s.owner.get(), 2));
+    auto* footer = s.band(btPageFooter);
+    footer->SetNewPage(true);
+    ReportSetup::label(footer, QStringLiteral("Foot"));
+    auto* detail = s.band(btDetail, 20);
+    detail->SetStretch(true);
+    ReportSetup::expression(detail, QStringLiteral("Name"));
+    // Text constants are short: the text is joined from pieces of 40 words.
+    QStringList pieces;
+    for (qsizetype i = 0; i < words.size(); i += 40)
+        pieces << QStringLiteral("'") + words.mid(i, 40).join(u' ') + QStringLiteral(" '");
+    auto* text = ReportSetup::expression(
+        detail, pieces.join(QStringLiteral(" + ")) + QStringLiteral(" + IntToStr(N)"), 200, 0, 120);
+    text->SetStretch(true);
+    text->SetWordWrap(true);
+    s.report->Generate();
+    ASSERT_GT(s.report->Pages().Count(), 2);
+    QStringList printed;
+    for (const PageText& t : pageTexts(*s.report)) {
+        const TPageInfo* page = s.report->Pages()[t.page];
+        if (t.text.startsWith(QLatin1Char('w'))) {
+            printed << t.text.split(u' ', Qt::SkipEmptyParts);
+            // Above the footer (which is the last 30 pixels of the free area).
+            EXPECT_LT(t.at.y(), page->PageHeight() - page->BottomMargin - 30)
+                << t.text.toStdString();
+        }
+    }
+    QStringList expected = words;
+    expected += QStringLiteral("1");
+    expected += words;
+    expected += QStringLiteral("2");
+    EXPECT_EQ(printed, expected);
+    EXPECT_EQ(textsOf(*s.report).count(QStringLiteral("Foot")), s.report->Pages().Count());
+    EXPECT_EQ(only(textsOf(*s.report), QStringLiteral("Item ")), items(1, 2));
+    EXPECT_EQ(text->ContinueFrom, 0);
+    EXPECT_FALSE(text->Breaking);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // Shared helpers of the banded-report tests: small in-memory data sets, the text and
 // figure records of generated pages, and an object that logs report events.
 
+#include "PageTexts.h"
 #include "report/KwRBase.h"
 
 #include "platform/data/MemoryDataSet.h"
@@ -24,27 +25,6 @@ inline void PrintTo(const QString& text, std::ostream* os) {
 
 namespace kw::test {
 
-// One text record of a page.
-struct PageText {
-    int page = 0; // index in the page store
-    QPoint at;    // reference point
-    QString text;
-};
-
-inline std::vector<PageText> pageTexts(const TKwPrintBaseComponent& report) {
-    std::vector<PageText> out;
-    for (int i = 0; i < report.Pages().Count(); ++i) {
-        EnumEnhMetaFile(report.Pages()[i]->Metafile()->Data(),
-                        [&](EmfHandleTable&, const EmfRecord& record) {
-                            EmfText text;
-                            if (record.Type == EMR_EXTTEXTOUTW && readText(record, &text))
-                                out.push_back(PageText{i, text.Reference, text.Text});
-                            return true;
-                        });
-    }
-    return out;
-}
-
 // The texts of one page (or every page with -1) in record order.
 inline QStringList textsOf(const TKwPrintBaseComponent& report, int page = -1) {
     QStringList out;
@@ -59,7 +39,7 @@ inline PageText findText(const TKwPrintBaseComponent& report, const QString& tex
     for (const PageText& t : pageTexts(report))
         if (t.text == text)
             return t;
-    return PageText{-1, {}, {}};
+    return PageText{{}, {}, -1};
 }
 
 // The records of one page picture.

@@ -142,6 +142,7 @@ TEST(RichTextElement, LongTextGoesOnOnTheNextPages) {
     EXPECT_TRUE(text->Visible());
 }
 
+// A file that is no rich text prints nothing (a missing file stops the generation).
 TEST(RichTextElement, UnreadableTextPrintsNothing) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("broken.rtf"));
@@ -149,14 +150,12 @@ TEST(RichTextElement, UnreadableTextPrintsNothing) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("this is no rich text");
     file.close();
-    for (const QString& name : {path, dir.filePath(QStringLiteral("missing.rtf"))}) {
-        ReportSetup s;
-        s.report->SetDataSet(test::numbers(s.owner.get(), 1));
-        auto* text = s.band(btDetail)->AddControl<TKwRichText>();
-        text->SetFileName(name);
-        EXPECT_NO_THROW(s.report->Generate());
-        EXPECT_TRUE(test::textsOf(*s.report).isEmpty());
-    }
+    ReportSetup s;
+    s.report->SetDataSet(test::numbers(s.owner.get(), 1));
+    auto* text = s.band(btDetail)->AddControl<TKwRichText>();
+    text->SetFileName(path);
+    EXPECT_NO_THROW(s.report->Generate());
+    EXPECT_TRUE(test::textsOf(*s.report).isEmpty());
 }
 
 } // namespace

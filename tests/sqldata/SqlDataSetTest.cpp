@@ -367,6 +367,22 @@ TEST_P(Backends, ErrorsCarryTheDatabaseMessage) {
     EXPECT_FALSE(bad->Active());
     auto missing = query(QStringLiteral("SELECT * FROM NO_SUCH_TABLE"));
     expectDatabaseError([&] { missing->Open(); }, {QStringLiteral("no_such_table")});
+    // One statement ended by a semicolon and a comment runs; two are refused with a reason.
+    auto ended = query(QStringLiteral("SELECT COUNT(*) AS N FROM CUSTOMER; -- all of them"));
+    ended->Open();
+    EXPECT_GT(ended->FieldByName(u"N")->AsInteger(), 0);
+    if (!postgres()) {
+        auto two = query(QStringLiteral("SELECT 1; SELECT 2"));
+        try {
+            two->Open();
+            ADD_FAILURE() << "two statements ran";
+        } catch (const EDatabaseError& e) {
+            EXPECT_FALSE(e.Message().contains(QStringLiteral("not an error"), Qt::CaseInsensitive))
+                << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("statement"), Qt::CaseInsensitive))
+                << e.Message().toStdString();
+        }
+    }
 
     TTable table;
     table.SetDatabaseName(Alias);
@@ -632,6 +648,12 @@ TEST(SqlText, ParametersAreFoundOutsideQuotesAndComments) {
          "SELECT A::int FROM T -- :comment\nWHERE D = ?", "D"},
         {"SELECT /* :c */ 1 WHERE :A = :A", "SELECT /* :c */ 1 WHERE ? = ?", "A A"},
         {"SELECT 'unterminated :x", "SELECT 'unterminated :x", ""},
+        // One statement may end with semicolons and comments; a second one stays.
+        {"SELECT 1 FROM T WHERE A = :A; -- all of them\n", "SELECT 1 FROM T WHERE A = ?", "A"},
+        {"SELECT ';' FROM T ;; /* done */  ", "SELECT ';' FROM T", ""},
+        {"SELECT 1 -- trailing", "SELECT 1", ""},
+        {"SELECT 1; SELECT 2", "SELECT 1; SELECT 2", ""},
+        {"SELECT 1; -- x\n:B", "SELECT 1; -- x\n?", "B"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sql);

@@ -19,7 +19,19 @@ struct DesignOptions {
     QString grab;
     QSize size{1280, 800};
     bool selectAll = false;
+    TKwRLangID language = lnEnglish;
+    bool languageGiven = false;
 };
+
+bool languageOfCode(const QString& code, TKwRLangID* language) {
+    static const char* const codes[] = {"en", "ru", "uk", "de", "fr", "es"};
+    for (int i = 0; i < LanguageCount; ++i)
+        if (code.compare(QLatin1String(codes[i]), Qt::CaseInsensitive) == 0) {
+            *language = TKwRLangID(i);
+            return true;
+        }
+    return false;
+}
 
 QString parse(const QStringList& args, DesignOptions* o) {
     for (qsizetype i = 0; i < args.size(); ++i) {
@@ -36,6 +48,11 @@ QString parse(const QStringList& args, DesignOptions* o) {
             if (w < 200 || h < 150 || w > 8000 || h > 8000)
                 return QStringLiteral("--size needs WIDTHxHEIGHT (200x150 to 8000x8000)");
             o->size = QSize(w, h);
+        } else if (arg == QLatin1String("--language")) {
+            if (i + 1 >= args.size() || !languageOfCode(args[i + 1], &o->language))
+                return QStringLiteral("--language needs en, ru, uk, de, fr or es");
+            o->languageGiven = true;
+            ++i;
         } else if (arg == QLatin1String("--select-all")) {
             o->selectAll = true;
         } else if (arg.startsWith(QLatin1String("--")) || !o->file.isEmpty()) {
@@ -65,8 +82,11 @@ int runDesign(const QStringList& args, QTextStream& out, QTextStream& err) {
     }
     if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
         QApplication::setStyle(fusion);
+    if (o.languageGiven)
+        report.Language()->SetLanguageID(o.language);
     TKwRDesigner designer;
     designer.SetReport(&report);
+    designer.SetFileName(o.file);
     if (o.grab.isEmpty()) {
         designer.Execute();
         return ExitOk;
@@ -95,7 +115,8 @@ int runDesign(const QStringList& args, QTextStream& out, QTextStream& err) {
 const CommandRegistration registration{Command{
     QStringLiteral("design"), QStringLiteral("open a report definition in the designer"),
     QStringLiteral(
-        "Usage: kwreport design FILE.kwr [--grab OUT.png [--size WxH] [--select-all]]\n\n"
+        "Usage: kwreport design FILE.kwr [--grab OUT.png [--size WxH] [--select-all]]\n"
+        "                      [--language en|ru|uk|de|fr|es]\n\n"
         "Opens the report definition in the designer window; changes stay in the window\n"
         "until the report is saved from it.\n"
         "--grab lays the window out at 1280 x 800 (or the --size given), draws it into the\n"

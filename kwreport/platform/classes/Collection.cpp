@@ -1,6 +1,7 @@
 #include "Collection.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/ScopeGuards.h"
 
 #include <algorithm>
 
@@ -100,10 +101,9 @@ void TCollection::Delete(int Index) {
 void TCollection::Clear() {
     if (m_items.empty())
         return;
-    BeginUpdate();
+    const UpdateGuard update(*this);
     while (!m_items.empty())
         delete m_items.back();
-    EndUpdate();
 }
 
 TCollectionItem* TCollection::Items(int Index) const {
@@ -127,16 +127,10 @@ void TCollection::Assign(TPersistent* Source) {
     }
     if (source == this)
         return;
-    BeginUpdate();
-    try {
-        Clear();
-        for (TCollectionItem* item : source->m_items)
-            Add()->Assign(item);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    const UpdateGuard update(*this);
+    Clear();
+    for (TCollectionItem* item : source->m_items)
+        Add()->Assign(item);
 }
 
 void TCollection::BeginUpdate() {

@@ -5,7 +5,10 @@
 #include "Collection.h"
 #include "StringsAccess_p.h"
 
+#include "platform/core/ScopeGuards.h"
+
 #include <QBuffer>
+#include <QScopedValueRollback>
 #include <QStringDecoder>
 
 #include <bit>
@@ -70,21 +73,11 @@ private:
     TComponent::ComponentStateFlag m_flag;
 };
 
-class DepthGuard {
-public:
-    explicit DepthGuard(int& depth) : m_depth(depth) {
-        if (++m_depth > TReader::MaxDepth) {
-            --m_depth;
-            throw EReadError(invalidStreamFormat());
-        }
-    }
-    ~DepthGuard() { --m_depth; }
-    DepthGuard(const DepthGuard&) = delete;
-    DepthGuard& operator=(const DepthGuard&) = delete;
-
-private:
-    int& m_depth;
-};
+// One more level of nested values or components than a reader takes: the stream is damaged
+// or hostile.
+[[noreturn]] void nestedTooDeep() {
+    throw EReadError(invalidStreamFormat());
+}
 
 } // namespace
 
@@ -298,15 +291,8 @@ void TWriter::WriteProperty(TPersistent* Instance, const TPropInfo& Info) {
         auto* nested = qobject_cast<TPersistent*>(GetObjectProp(Instance, Info));
         if (!nested)
             return;
-        const QString saved = m_propPath;
-        m_propPath += Info.Name + QLatin1Char('.');
-        try {
-            WriteProperties(nested);
-        } catch (...) {
-            m_propPath = saved;
-            throw;
-        }
-        m_propPath = saved;
+        const QScopedValueRollback path(m_propPath, m_propPath + Info.Name + QLatin1Char('.'));
+        WriteProperties(nested);
         return;
     }
     case pkCollection: {
@@ -442,19 +428,15 @@ void TWriter::WriteSet(const QStringList& Names) {
 
 void TWriter::WriteCollection(TCollection* Value) {
     WriteValue(vaCollection);
-    const QString saved = m_propPath;
-    m_propPath.clear();
-    try {
+    {
+        // Item properties are named from the item, not from the collection's owner.
+        const QScopedValueRollback path(m_propPath, QString());
         for (int i = 0; i < Value->Count(); ++i) {
             WriteListBegin();
             WriteProperties(Value->Items(i));
             WriteListEnd();
         }
-    } catch (...) {
-        m_propPath = saved;
-        throw;
     }
-    m_propPath = saved;
     WriteListEnd();
 }
 
@@ -708,7 +690,7 @@ void TReader::ReadPrefix(std::uint8_t& Flags, int& ChildPos) {
 }
 
 void TReader::SkipValue() {
-    DepthGuard depth(m_depth);
+    const NestingGuard depth(m_depth, MaxDepth, nestedTooDeep);
     switch (ReadValue()) {
     case vaNull:
     case vaFalse:
@@ -789,26 +771,20 @@ void TReader::propertyNotFound(const QString& Name) {
 }
 
 void TReader::ReadCollection(TCollection* Collection) {
-    DepthGuard depth(m_depth);
-    Collection->BeginUpdate();
-    try {
-        Collection->Clear();
-        while (!EndOfList()) {
-            const TValueType t = NextValue();
-            if (t == vaInt8 || t == vaInt16 || t == vaInt32)
-                ReadInteger(); // order value: items are read in stream order
-            TCollectionItem* item = Collection->Add();
-            ReadListBegin();
-            while (!EndOfList())
-                ReadProperty(item);
-            ReadListEnd();
-        }
+    const NestingGuard depth(m_depth, MaxDepth, nestedTooDeep);
+    const UpdateGuard update(*Collection);
+    Collection->Clear();
+    while (!EndOfList()) {
+        const TValueType t = NextValue();
+        if (t == vaInt8 || t == vaInt16 || t == vaInt32)
+            ReadInteger(); // order value: items are read in stream order
+        TCollectionItem* item = Collection->Add();
+        ReadListBegin();
+        while (!EndOfList())
+            ReadProperty(item);
         ReadListEnd();
-    } catch (...) {
-        Collection->EndUpdate();
-        throw;
     }
-    Collection->EndUpdate();
+    ReadListEnd();
 }
 
 void TReader::readStringsList(const QVariant& Value) {
@@ -849,7 +825,14 @@ void TReader::ReadProperty(TPersistent* AInstance) {
     }
     const QString& last = parts.last();
     if (const TPropInfo* info = TPropertyTable::of(instance).Find(last)) {
-        readPropValue(instance, *info);
+        try {
+            readPropValue(instance, *info);
+        } catch (const EReadError& e) {
+            // Said with the property it was read for.
+            if (e.Message() == QLatin1String("Invalid property value"))
+                throw EReadError(QStringLiteral("Invalid property value for %1").arg(fullName));
+            throw;
+        }
         return;
     }
     m_definedName = last;
@@ -995,23 +978,13 @@ void TReader::ReadData(TComponent* Instance) {
     while (!EndOfList())
         ReadProperty(Instance);
     ReadListEnd();
-    TComponent* oldOwner = m_owner;
-    TComponent* oldParent = m_parent;
-    m_parent = Instance->GetChildParent();
-    m_owner = Instance->GetChildOwner();
-    if (!m_owner)
-        m_owner = m_root;
-    try {
-        while (!EndOfList())
-            ReadComponent(nullptr);
-        ReadListEnd();
-    } catch (...) {
-        m_owner = oldOwner;
-        m_parent = oldParent;
-        throw;
-    }
-    m_owner = oldOwner;
-    m_parent = oldParent;
+    // Children are read with the instance as their parent and its child owner as theirs.
+    TComponent* childOwner = Instance->GetChildOwner();
+    const QScopedValueRollback owner(m_owner, childOwner ? childOwner : m_root);
+    const QScopedValueRollback parent(m_parent, Instance->GetChildParent());
+    while (!EndOfList())
+        ReadComponent(nullptr);
+    ReadListEnd();
 }
 
 // A new instance of the registered component class of that name, owned by Owner.
@@ -1023,7 +996,7 @@ static TComponent* createComponent(const QString& className, TComponent* Owner) 
 }
 
 TComponent* TReader::ReadComponent(TComponent* Component) {
-    DepthGuard depth(m_depth);
+    const NestingGuard depth(m_depth, MaxDepth, nestedTooDeep);
     std::uint8_t flags = 0;
     int childPos = 0;
     ReadPrefix(flags, childPos);

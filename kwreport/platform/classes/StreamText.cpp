@@ -243,15 +243,17 @@ private:
             fail(QStringLiteral("'%1' expected").arg(c));
         ++m_pos;
     }
-    static bool identChar(QChar c, bool first) {
-        return c.isLetter() || c == QLatin1Char('_') ||
-               (!first && (c.isDigit() || c == QLatin1Char('.')));
-    }
+    // Names start with a letter or "_"; digits and dots (of nested names) may follow.
+    static bool identStart(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }
+    static bool identPart(QChar c) { return identStart(c) || c.isDigit() || c == QLatin1Char('.'); }
     QString ident() {
         skipSpace();
         const qsizetype start = m_pos;
-        while (m_pos < m_text.size() && identChar(m_text[m_pos], m_pos == start))
+        if (m_pos < m_text.size() && identStart(m_text[m_pos])) {
             ++m_pos;
+            while (m_pos < m_text.size() && identPart(m_text[m_pos]))
+                ++m_pos;
+        }
         if (m_pos == start)
             fail(QStringLiteral("identifier expected"));
         return m_text.mid(start, m_pos - start);
@@ -261,7 +263,7 @@ private:
         if (!m_text.mid(m_pos).startsWith(word, Qt::CaseInsensitive))
             return false;
         const qsizetype after = m_pos + word.size();
-        return after >= m_text.size() || !identChar(m_text[after], false);
+        return after >= m_text.size() || !identPart(m_text[after]);
     }
     int integerInBrackets() {
         expect(QLatin1Char('['));
@@ -458,7 +460,7 @@ private:
                 m_writer.WriteDate(value);
             else
                 m_writer.WriteFloat(value);
-        } else if (identChar(c, true)) {
+        } else if (identStart(c)) {
             m_writer.WriteIdent(ident());
         } else {
             fail(QStringLiteral("value expected"));

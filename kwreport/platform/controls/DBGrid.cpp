@@ -2,10 +2,13 @@
 
 #include "GridView_p.h"
 
+#include "platform/core/ScopeGuards.h"
+#include "platform/data/ControlsGuard.h"
 #include "platform/graphics/Gdi.h"
 
 #include <QAbstractTableModel>
 #include <QHeaderView>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -198,39 +201,39 @@ public:
         TDataSet* ds = dataSet();
         if (!ds || m_atEnd || m_fetching || (int(m_rows.size()) >= wanted && !until))
             return;
-        m_fetching = true;
         std::vector<Row> batch;
-        TBookmark current = ds->GetBookmark();
-        ds->DisableControls();
-        try {
-            if (m_rows.empty()) {
-                ds->First();
-            } else {
-                ds->GotoBookmark(m_rows.back().bookmark);
-                ds->Next();
-            }
-            const int fieldCount = ds->FieldCount();
-            bool found = false;
-            while (!ds->Eof() &&
-                   (int(m_rows.size() + batch.size()) < wanted || (until && !found))) {
-                Row row;
-                row.bookmark = ds->GetBookmark();
-                found = found || (until && row.bookmark == *until);
-                row.texts.reserve(std::size_t(fieldCount));
-                for (int i = 0; i < fieldCount; ++i)
-                    row.texts.push_back(gridText(*ds->Field(i)));
-                batch.push_back(std::move(row));
-                ds->Next();
-            }
-            if (ds->Eof())
+        const TBookmark current = ds->GetBookmark();
+        {
+            const QScopedValueRollback fetching(m_fetching, true);
+            const ControlsGuard controls(*ds);
+            try {
+                if (m_rows.empty()) {
+                    ds->First();
+                } else {
+                    ds->GotoBookmark(m_rows.back().bookmark);
+                    ds->Next();
+                }
+                const int fieldCount = ds->FieldCount();
+                bool found = false;
+                while (!ds->Eof() &&
+                       (int(m_rows.size() + batch.size()) < wanted || (until && !found))) {
+                    Row row;
+                    row.bookmark = ds->GetBookmark();
+                    found = found || (until && row.bookmark == *until);
+                    row.texts.reserve(std::size_t(fieldCount));
+                    for (int i = 0; i < fieldCount; ++i)
+                        row.texts.push_back(gridText(*ds->Field(i)));
+                    batch.push_back(std::move(row));
+                    ds->Next();
+                }
+                if (ds->Eof())
+                    m_atEnd = true;
+                if (!current.isEmpty())
+                    ds->GotoBookmark(current);
+            } catch (const Exception&) {
                 m_atEnd = true;
-            if (!current.isEmpty())
-                ds->GotoBookmark(current);
-        } catch (const Exception&) {
-            m_atEnd = true;
+            }
         }
-        ds->EnableControls();
-        m_fetching = false;
         if (!batch.empty()) {
             const int first = int(m_rows.size());
             beginInsertRows({}, first, first + int(batch.size()) - 1);
@@ -620,13 +623,12 @@ TDBGridColumns::TDBGridColumns(TDBGrid* Grid)
 }
 
 void TDBGridColumns::RebuildColumns() {
-    BeginUpdate();
+    const UpdateGuard update(*this);
     Clear();
     if (TDataSet* ds = m_grid->DataSet())
         for (int i = 0; i < ds->FieldCount(); ++i)
             if (ds->Field(i)->Visible())
                 Add()->SetFieldName(ds->Field(i)->FieldName());
-    EndUpdate();
 }
 
 TColumn* TDBGridColumns::Add() {

@@ -1,6 +1,7 @@
 #include "Strings.h"
 
 #include "Exceptions.h"
+#include "ScopeGuards.h"
 
 #include <algorithm>
 
@@ -19,15 +20,9 @@ int TStrings::AddObject(const QString& text, void* object) {
 }
 
 void TStrings::AddStrings(const TStrings& other) {
-    BeginUpdate();
-    try {
-        for (int i = 0; i < other.Count(); ++i)
-            AddObject(other.Get(i), other.GetObject(i));
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    const UpdateGuard update(*this);
+    for (int i = 0; i < other.Count(); ++i)
+        AddObject(other.Get(i), other.GetObject(i));
 }
 
 void TStrings::Put(int index, const QString& text) {
@@ -48,17 +43,11 @@ void TStrings::Exchange(int index1, int index2) {
 void TStrings::Move(int currentIndex, int newIndex) {
     if (currentIndex == newIndex)
         return;
-    BeginUpdate();
-    try {
-        const QString text = Get(currentIndex);
-        void* object = GetObject(currentIndex);
-        Delete(currentIndex);
-        InsertObject(newIndex, text, object);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    const UpdateGuard update(*this);
+    const QString text = Get(currentIndex);
+    void* object = GetObject(currentIndex);
+    Delete(currentIndex);
+    InsertObject(newIndex, text, object);
 }
 
 int TStrings::IndexOf(const QString& text) const {
@@ -126,28 +115,21 @@ QString TStrings::Text() const {
 }
 
 void TStrings::SetText(const QString& text) {
-    BeginUpdate();
-    try {
-        Clear();
-        qsizetype start = 0;
-        const qsizetype size = text.size();
-        while (start < size) {
-            qsizetype end = start;
-            while (end < size && text.at(end) != QLatin1Char('\r') &&
-                   text.at(end) != QLatin1Char('\n'))
-                ++end;
-            Add(text.mid(start, end - start));
-            if (end < size && text.at(end) == QLatin1Char('\r'))
-                ++end;
-            if (end < size && text.at(end) == QLatin1Char('\n'))
-                ++end;
-            start = end;
-        }
-    } catch (...) {
-        EndUpdate();
-        throw;
+    const UpdateGuard update(*this);
+    Clear();
+    qsizetype start = 0;
+    const qsizetype size = text.size();
+    while (start < size) {
+        qsizetype end = start;
+        while (end < size && text.at(end) != QLatin1Char('\r') && text.at(end) != QLatin1Char('\n'))
+            ++end;
+        Add(text.mid(start, end - start));
+        if (end < size && text.at(end) == QLatin1Char('\r'))
+            ++end;
+        if (end < size && text.at(end) == QLatin1Char('\n'))
+            ++end;
+        start = end;
     }
-    EndUpdate();
 }
 
 QString TStrings::CommaText() const {
@@ -175,52 +157,46 @@ QString TStrings::CommaText() const {
 }
 
 void TStrings::SetCommaText(const QString& text) {
-    BeginUpdate();
-    try {
-        Clear();
-        const qsizetype size = text.size();
-        qsizetype p = 0;
-        auto skipBlanks = [&]() {
-            while (p < size && text.at(p).unicode() >= 1 && text.at(p).unicode() <= 32)
-                ++p;
-        };
-        skipBlanks();
-        while (p < size) {
-            QString item;
-            if (text.at(p) == QLatin1Char('"')) {
-                ++p;
-                while (p < size) {
-                    if (text.at(p) == QLatin1Char('"')) {
-                        if (p + 1 < size && text.at(p + 1) == QLatin1Char('"')) {
-                            item += QLatin1Char('"');
-                            p += 2;
-                            continue;
-                        }
-                        ++p;
-                        break;
+    const UpdateGuard update(*this);
+    Clear();
+    const qsizetype size = text.size();
+    qsizetype p = 0;
+    auto skipBlanks = [&]() {
+        while (p < size && text.at(p).unicode() >= 1 && text.at(p).unicode() <= 32)
+            ++p;
+    };
+    skipBlanks();
+    while (p < size) {
+        QString item;
+        if (text.at(p) == QLatin1Char('"')) {
+            ++p;
+            while (p < size) {
+                if (text.at(p) == QLatin1Char('"')) {
+                    if (p + 1 < size && text.at(p + 1) == QLatin1Char('"')) {
+                        item += QLatin1Char('"');
+                        p += 2;
+                        continue;
                     }
-                    item += text.at(p++);
-                }
-            } else {
-                const qsizetype begin = p;
-                while (p < size && text.at(p).unicode() > 32 && text.at(p) != QLatin1Char(','))
                     ++p;
-                item = text.mid(begin, p - begin);
+                    break;
+                }
+                item += text.at(p++);
             }
-            Add(item);
-            skipBlanks();
-            if (p < size && text.at(p) == QLatin1Char(',')) {
-                if (p + 1 >= size)
-                    Add(QString());
+        } else {
+            const qsizetype begin = p;
+            while (p < size && text.at(p).unicode() > 32 && text.at(p) != QLatin1Char(','))
                 ++p;
-                skipBlanks();
-            }
+            item = text.mid(begin, p - begin);
         }
-    } catch (...) {
-        EndUpdate();
-        throw;
+        Add(item);
+        skipBlanks();
+        if (p < size && text.at(p) == QLatin1Char(',')) {
+            if (p + 1 >= size)
+                Add(QString());
+            ++p;
+            skipBlanks();
+        }
     }
-    EndUpdate();
 }
 
 QStringList TStrings::toStringList() const {
@@ -232,30 +208,18 @@ QStringList TStrings::toStringList() const {
 }
 
 void TStrings::setStringList(const QStringList& lines) {
-    BeginUpdate();
-    try {
-        Clear();
-        for (const QString& line : lines)
-            Add(line);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    const UpdateGuard update(*this);
+    Clear();
+    for (const QString& line : lines)
+        Add(line);
 }
 
 void TStrings::Assign(const TStrings& source) {
     if (&source == this)
         return;
-    BeginUpdate();
-    try {
-        Clear();
-        AddStrings(source);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    const UpdateGuard update(*this);
+    Clear();
+    AddStrings(source);
 }
 
 bool TStrings::Equals(const TStrings& other) const {

@@ -3,6 +3,7 @@
 #include "platform/core/DateTimeFormat.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/NumberFormat.h"
+#include "platform/data/ControlsGuard.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -456,8 +457,8 @@ void TDecisionCube::build() {
     const std::size_t nSum = m_summaries.size();
 
     TBookmark bookmark = ds->GetBookmark();
-    ds->DisableControls();
     try {
+        const ControlsGuard controls(*ds);
         ds->First();
         std::vector<int> coords(m_dims.size());
         while (!ds->Eof()) {
@@ -514,11 +515,9 @@ void TDecisionCube::build() {
         if (!bookmark.isEmpty())
             ds->GotoBookmark(bookmark);
     } catch (...) {
-        ds->EnableControls();
         clear();
         throw;
     }
-    ds->EnableControls();
 
     // Sort each dimension's values and renumber the cells' coordinates.
     for (std::size_t d = 0; d < m_dims.size(); ++d) {

@@ -347,6 +347,10 @@ Variant toVariant(const QVariant& value, TFieldType type) {
 
 QString sqlErrorText(const QSqlError& error) {
     QString text = error.databaseText().trimmed();
+    // SQLite answers "not an error" where the driver itself refused the statement (more
+    // than one statement, for one): the driver's text says why.
+    if (text.isEmpty() || text.compare(QLatin1String("not an error"), Qt::CaseInsensitive) == 0)
+        text = error.driverText().trimmed();
     if (text.isEmpty())
         text = error.text().trimmed();
     return text;
@@ -862,6 +866,16 @@ ParsedSql parseSqlParameters(const QString& sql) {
     ParsedSql parsed;
     parsed.text.reserve(sql.size());
     const qsizetype n = sql.size();
+    // Semicolons and comments after the statement are left out, so that one statement
+    // ended by ";" or followed by a comment runs; a second statement is kept (and refused
+    // by the database).
+    qsizetype statementEnd = 0;
+    bool afterSemicolon = false;
+    bool secondStatement = false;
+    auto statementGoesOn = [&] {
+        secondStatement = secondStatement || afterSemicolon;
+        statementEnd = parsed.text.size();
+    };
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = sql.at(i);
         if (c == u'\'' || c == u'"' || c == u'`' || c == u'[') {
@@ -879,6 +893,7 @@ ParsedSql parseSqlParameters(const QString& sql) {
                 ++j;
             }
             parsed.text += sql.mid(i, std::min(j, n - 1) - i + 1);
+            statementGoesOn();
             i = j;
         } else if (c == u'-' && i + 1 < n && sql.at(i + 1) == u'-') {
             qsizetype j = sql.indexOf(u'\n', i);
@@ -893,6 +908,7 @@ ParsedSql parseSqlParameters(const QString& sql) {
             i = j;
         } else if (c == u':' && i + 1 < n && sql.at(i + 1) == u':') {
             parsed.text += QLatin1String("::");
+            statementGoesOn();
             ++i;
         } else if (c == u':' && i + 1 < n && (sql.at(i + 1).isLetter() || sql.at(i + 1) == u'_')) {
             qsizetype j = i + 1;
@@ -900,11 +916,18 @@ ParsedSql parseSqlParameters(const QString& sql) {
                 ++j;
             parsed.parameterNames << sql.mid(i + 1, j - i - 1);
             parsed.text += u'?';
+            statementGoesOn();
             i = j - 1;
         } else {
             parsed.text += c;
+            if (c == u';')
+                afterSemicolon = true;
+            else if (!c.isSpace())
+                statementGoesOn();
         }
     }
+    if (!secondStatement)
+        parsed.text.truncate(statementEnd);
     return parsed;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/graphics/Bitmap.h"
 
 #include "platform/classes/Stream.h"
+#include "platform/core/ByteReader.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Metafile.h"
 
@@ -205,12 +206,11 @@ void TPicture::LoadFromData(const QByteArray& Data) {
 
 void TPicture::LoadFromStream(QIODevice* Stream) {
     const QByteArray data = Stream->readAll();
-    const auto u32 = [&](int at) {
-        return data.size() >= at + 4 ? qFromLittleEndian<quint32>(data.constData() + at) : 0u;
-    };
-    const bool emf = u32(0) == 1 && u32(40) == 0x464D4520;
-    const bool wmf = u32(0) == 0x9AC6CDD7 ||
-                     ((u32(0) == 0x00090001 || u32(0) == 0x00090002) && data.size() >= 18);
+    const ByteReader header(data);
+    const bool emf = header.u32(0) == 1 && header.u32(40) == 0x464D4520;
+    const bool wmf =
+        header.u32(0) == 0x9AC6CDD7 ||
+        ((header.u32(0) == 0x00090001 || header.u32(0) == 0x00090002) && header.has(0, 18));
     QBuffer buffer;
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);

@@ -1,5 +1,7 @@
 #include "platform/graphics/Gdi.h"
 
+#include "platform/graphics/OemCodePage.h"
+
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QHash>
@@ -247,7 +249,7 @@ int codePageOfCharset(int charSet) {
     case 136: // Big5
         return 950;
     case OEM_CHARSET:
-        return 437;
+        return oemCodePage();
     default:
         return ansiCodePage();
     }

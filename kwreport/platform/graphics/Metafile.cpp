@@ -2,6 +2,7 @@
 
 #include "platform/graphics/EmfPlayer.h"
 #include "platform/graphics/Screen.h"
+#include "platform/graphics/WmfReader.h"
 #include "platform/graphics/WmfWriter.h"
 
 #include <QBuffer>

@@ -1,5 +1,6 @@
 #include "platform/graphics/RichEdit.h"
 
+#include "platform/core/ByteReader.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Gdi.h"
@@ -149,6 +150,14 @@ public:
 
 private:
     void controlWord(QByteArrayView word, bool hasParam, int param);
+    bool startDestination(QByteArrayView word, bool starred);
+    void fontTableWord(QByteArrayView word, int param);
+    void colorTableWord(QByteArrayView word, int param);
+    void pictureWord(QByteArrayView word, bool hasParam, int param);
+    bool documentSetting(QByteArrayView word, int param);
+    bool character(QByteArrayView word, bool hasParam, int param);
+    void characterFormat(QByteArrayView word, bool hasParam, int param);
+    void paragraphFormat(QByteArrayView word, bool hasParam, int param);
     void controlSymbol(char symbol);
     void openGroup();
     void closeGroup();
@@ -361,130 +370,146 @@ void RtfReader::controlWord(QByteArrayView word, bool hasParam, int param) {
             skipBinary(param);
         return;
     }
-    const int p = hasParam ? param : 1;
-    const bool on = !hasParam || param != 0;
-    // Distances beyond 22 inches are no layout a page can show.
-    const int twips = std::clamp(param, -31680, 31680);
+    if (startDestination(word, starred))
+        return;
+    switch (s.dest) {
+    case Destination::FontTable:
+        fontTableWord(word, param);
+        return;
+    case Destination::ColorTable:
+        colorTableWord(word, param);
+        return;
+    case Destination::Picture:
+        pictureWord(word, hasParam, param);
+        return;
+    default:
+        break;
+    }
+    if (documentSetting(word, param) || character(word, hasParam, param))
+        return;
+    // Formatting; the text so far keeps the format it was written with.
+    flushText();
+    characterFormat(word, hasParam, param);
+    paragraphFormat(word, hasParam, param);
+}
 
-    // Destinations.
+// A word that starts a destination: the rest of the group goes there.
+bool RtfReader::startDestination(QByteArrayView word, bool starred) {
+    GroupState& s = state();
     if (word == "fonttbl") {
         flushText();
         s.dest = Destination::FontTable;
-        return;
+        return true;
     }
     if (word == "colortbl") {
         flushText();
         s.dest = Destination::ColorTable;
-        return;
+        return true;
     }
     if (word == "upr") {
         flushText();
         s.dest = Destination::Alternative;
-        return;
+        return true;
     }
     if (word == "pict") {
         flushText();
         s.dest = Destination::Picture;
         m_picture = PictureState();
         m_pictureDepth = m_stack.size();
-        return;
+        return true;
     }
     if (isSkippedDestination(word) || (starred && !isKeptDestination(word))) {
         flushText();
         s.dest = Destination::Skip;
-        return;
+        return true;
     }
+    return false;
+}
 
-    if (s.dest == Destination::FontTable) {
-        if (word == "f") {
-            m_fontNumber = param;
-            m_font = FontEntry();
-        } else if (word == "fcharset") {
-            m_font.charset = param;
-        } else if (word == "cpg") {
-            m_font.codePage = param;
-        } else if (word == "fprq") {
-            m_font.pitchAndFamily = std::uint8_t((m_font.pitchAndFamily & 0xF0) | (param & 0x0F));
-        } else if (word == "fmodern") {
-            m_font.pitchAndFamily = std::uint8_t((m_font.pitchAndFamily & 0x0F) | 0x30);
-        }
-        return;
+void RtfReader::fontTableWord(QByteArrayView word, int param) {
+    if (word == "f") {
+        m_fontNumber = param;
+        m_font = FontEntry();
+    } else if (word == "fcharset") {
+        m_font.charset = param;
+    } else if (word == "cpg") {
+        m_font.codePage = param;
+    } else if (word == "fprq") {
+        m_font.pitchAndFamily = std::uint8_t((m_font.pitchAndFamily & 0xF0) | (param & 0x0F));
+    } else if (word == "fmodern") {
+        m_font.pitchAndFamily = std::uint8_t((m_font.pitchAndFamily & 0x0F) | 0x30);
     }
-    if (s.dest == Destination::ColorTable) {
-        if (word == "red")
-            m_red = std::clamp(param, 0, 255);
-        else if (word == "green")
-            m_green = std::clamp(param, 0, 255);
-        else if (word == "blue")
-            m_blue = std::clamp(param, 0, 255);
-        return;
-    }
-    if (s.dest == Destination::Picture) {
-        PictureState& pict = m_picture;
-        if (word == "pngblip")
-            pict.kind = PictureKind::Png;
-        else if (word == "jpegblip")
-            pict.kind = PictureKind::Jpeg;
-        else if (word == "emfblip")
-            pict.kind = PictureKind::Emf;
-        else if (word == "wmetafile")
-            pict.kind = PictureKind::Wmf;
-        else if (word == "dibitmap")
-            pict.kind = PictureKind::Dib;
-        else if (word == "picw")
-            pict.width = param;
-        else if (word == "pich")
-            pict.height = param;
-        else if (word == "picwgoal")
-            pict.goalWidth = param;
-        else if (word == "pichgoal")
-            pict.goalHeight = param;
-        else if (word == "picscalex")
-            pict.scaleX = param;
-        else if (word == "picscaley")
-            pict.scaleY = param;
-        else if (word == "bin" && hasParam && param > 0) {
-            const qsizetype count = std::min<qsizetype>(param, m_in.size() - m_pos);
-            pict.data.append(m_in.constData() + m_pos, count);
-            m_pos += count;
-        }
-        return;
-    }
+}
 
-    // Document settings.
+void RtfReader::colorTableWord(QByteArrayView word, int param) {
+    if (word == "red")
+        m_red = std::clamp(param, 0, 255);
+    else if (word == "green")
+        m_green = std::clamp(param, 0, 255);
+    else if (word == "blue")
+        m_blue = std::clamp(param, 0, 255);
+}
+
+void RtfReader::pictureWord(QByteArrayView word, bool hasParam, int param) {
+    PictureState& pict = m_picture;
+    if (word == "pngblip")
+        pict.kind = PictureKind::Png;
+    else if (word == "jpegblip")
+        pict.kind = PictureKind::Jpeg;
+    else if (word == "emfblip")
+        pict.kind = PictureKind::Emf;
+    else if (word == "wmetafile")
+        pict.kind = PictureKind::Wmf;
+    else if (word == "dibitmap")
+        pict.kind = PictureKind::Dib;
+    else if (word == "picw")
+        pict.width = param;
+    else if (word == "pich")
+        pict.height = param;
+    else if (word == "picwgoal")
+        pict.goalWidth = param;
+    else if (word == "pichgoal")
+        pict.goalHeight = param;
+    else if (word == "picscalex")
+        pict.scaleX = param;
+    else if (word == "picscaley")
+        pict.scaleY = param;
+    else if (word == "bin" && hasParam && param > 0) {
+        const qsizetype count = std::min<qsizetype>(param, m_in.size() - m_pos);
+        pict.data.append(m_in.constData() + m_pos, count);
+        m_pos += count;
+    }
+}
+
+// Code page, default font, Unicode fallback length and binary data of the document.
+bool RtfReader::documentSetting(QByteArrayView word, int param) {
     if (word == "ansicpg") {
         if (param > 0)
             m_ansiCodePage = param;
-        return;
-    }
-    if (word == "pc") {
+    } else if (word == "pc") {
         m_ansiCodePage = 437;
-        return;
-    }
-    if (word == "pca") {
+    } else if (word == "pca") {
         m_ansiCodePage = 850;
-        return;
-    }
-    if (word == "deff") {
+    } else if (word == "deff") {
         m_defaultFont = param;
         m_formats.clear();
-        return;
-    }
-    if (word == "uc") {
-        s.unicodeSkip = std::clamp(param, 0, 16);
-        return;
-    }
-    if (word == "bin") {
+    } else if (word == "uc") {
+        state().unicodeSkip = std::clamp(param, 0, 16);
+    } else if (word == "bin") {
         skipBinary(param);
-        return;
+    } else {
+        return false;
     }
+    return true;
+}
 
-    // Characters.
+// Words that stand for a character or end a paragraph.
+bool RtfReader::character(QByteArrayView word, bool hasParam, int param) {
     if (word == "u" && hasParam) {
         flushBytes();
         text(QChar(char16_t(param < 0 ? param + 65536 : param)));
-        m_skipChars = s.unicodeSkip;
-        return;
+        m_skipChars = state().unicodeSkip;
+        return true;
     }
     struct Special {
         QByteArrayView word;
@@ -501,17 +526,19 @@ void RtfReader::controlWord(QByteArrayView word, bool hasParam, int param) {
     for (const Special& special : specials) {
         if (word == special.word) {
             text(QChar(special.ch));
-            return;
+            return true;
         }
     }
     if (word == "par" || word == "row" || word == "page" || word == "sect" || word == "nestrow") {
         paragraph();
-        return;
+        return true;
     }
+    return false;
+}
 
-    // Character formatting; the text so far keeps the format it was written with.
-    flushText();
-    CharState& ch = s.chars;
+void RtfReader::characterFormat(QByteArrayView word, bool hasParam, int param) {
+    const bool on = !hasParam || param != 0;
+    CharState& ch = state().chars;
     if (word == "plain") {
         ch = CharState();
         ch.font = m_defaultFont;
@@ -549,8 +576,13 @@ void RtfReader::controlWord(QByteArrayView word, bool hasParam, int param) {
     } else if (word == "highlight" || word == "cb" || word == "chcbpat") {
         ch.background = param;
     }
-    // Paragraph formatting.
-    ParaState& para = s.para;
+}
+
+// Paragraph formatting, table rows and the document's tab distance.
+void RtfReader::paragraphFormat(QByteArrayView word, bool hasParam, int param) {
+    // Distances beyond 22 inches are no layout a page can show.
+    const int twips = std::clamp(param, -31680, 31680);
+    ParaState& para = state().para;
     if (word == "pard") {
         para = ParaState();
     } else if (word == "ql") {
@@ -574,7 +606,7 @@ void RtfReader::controlWord(QByteArrayView word, bool hasParam, int param) {
     } else if (word == "sl") {
         para.lineSpacing = twips;
     } else if (word == "slmult") {
-        para.lineMultiple = p != 0;
+        para.lineMultiple = !hasParam || param != 0;
     } else if (word == "tqr") {
         para.nextTabType = QTextOption::RightTab;
     } else if (word == "tqc") {
@@ -870,15 +902,13 @@ QTextCharFormat RtfReader::makeCharFormat(const CharState& chars) const {
 
 // A device-independent bitmap (header, colours, pixels) as a bitmap file.
 QByteArray bitmapFile(const QByteArray& dib) {
-    const auto u32 = [&](int at) {
-        return dib.size() >= at + 4 ? qFromLittleEndian<quint32>(dib.constData() + at) : 0u;
-    };
-    const quint32 headerSize = u32(0);
+    const ByteReader header(dib);
+    const quint32 headerSize = header.u32(0);
     if (headerSize < 40 || headerSize > quint32(dib.size()))
         return {};
-    const quint32 bitCount = qFromLittleEndian<quint16>(dib.constData() + 14);
-    const quint32 compression = u32(16);
-    const quint32 used = u32(32);
+    const quint32 bitCount = header.u16(14);
+    const quint32 compression = header.u32(16);
+    const quint32 used = header.u32(32);
     const quint32 colours = used            ? std::min<quint32>(used, 256)
                             : bitCount <= 8 ? 1u << bitCount
                                             : 0;

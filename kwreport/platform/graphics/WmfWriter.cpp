@@ -2,6 +2,7 @@
 
 #include "platform/graphics/EmfRecordReader.h"
 #include "platform/graphics/Metafile.h"
+#include "platform/graphics/WmfRecords_p.h"
 
 #include <QTransform>
 #include <QtEndian>
@@ -14,53 +15,9 @@ namespace kw {
 
 namespace {
 
-enum : std::uint16_t {
-    META_EOF = 0x0000,
-    META_SAVEDC = 0x001E,
-    META_SETBKCOLOR = 0x0201,
-    META_SETBKMODE = 0x0102,
-    META_SETMAPMODE = 0x0103,
-    META_SETROP2 = 0x0104,
-    META_SETPOLYFILLMODE = 0x0106,
-    META_SETSTRETCHBLTMODE = 0x0107,
-    META_SETTEXTCOLOR = 0x0209,
-    META_SETWINDOWORG = 0x020B,
-    META_SETWINDOWEXT = 0x020C,
-    META_LINETO = 0x0213,
-    META_MOVETO = 0x0214,
-    META_EXCLUDECLIPRECT = 0x0415,
-    META_INTERSECTCLIPRECT = 0x0416,
-    META_ELLIPSE = 0x0418,
-    META_RECTANGLE = 0x041B,
-    META_ROUNDRECT = 0x061C,
-    META_PATBLT = 0x061D,
-    META_RESTOREDC = 0x0127,
-    META_POLYGON = 0x0324,
-    META_POLYLINE = 0x0325,
-    META_POLYPOLYGON = 0x0538,
-    META_TEXTOUT = 0x0521,
-    META_EXTTEXTOUT = 0x0A32,
-    META_SELECTOBJECT = 0x012D,
-    META_SETTEXTALIGN = 0x012E,
-    META_DELETEOBJECT = 0x01F0,
-    META_CREATEPENINDIRECT = 0x02FA,
-    META_CREATEFONTINDIRECT = 0x02FB,
-    META_CREATEBRUSHINDIRECT = 0x02FC,
-    META_DIBBITBLT = 0x0940,
-    META_DIBSTRETCHBLT = 0x0B41,
-    META_STRETCHDIB = 0x0F43,
-    META_DIBCREATEPATTERNBRUSH = 0x0142,
-    META_CREATEPALETTE = 0x00F7,
-    META_CREATEREGION = 0x06FF,
-    META_CREATEPATTERNBRUSH = 0x01F9,
-};
-
 std::int16_t clamp16(double v) {
     return std::int16_t(std::clamp<long>(std::lround(v), -32768, 32767));
 }
-
-// ---------------------------------------------------------------------------------------
-// Enhanced to Windows metafile
 
 class WmfBuilder {
 public:
@@ -126,8 +83,11 @@ public:
     void run(const QByteArray& emf);
 
 private:
+    // Why a state was saved: the picture saved it, or the writer did before a clip
+    // rectangle, which only restoring the state takes back.
+    enum class SavedFor { Picture, Clipping };
     struct Saved {
-        bool emf; // a state the picture saved; else one saved for its clipping
+        SavedFor reason;
         QTransform world;
         QPoint viewport;
         int pen, brush, font;
@@ -251,17 +211,28 @@ private:
         select(m_pen);
         select(m_brush);
         select(m_font);
-        out.begin(META_SETTEXTCOLOR);
-        out.dword(m_textColor);
-        out.end();
-        out.begin(META_SETBKCOLOR);
-        out.dword(m_bkColor);
-        out.end();
+        colorRecord(META_SETTEXTCOLOR, m_textColor);
+        colorRecord(META_SETBKCOLOR, m_bkColor);
         out.simple(META_SETBKMODE, std::uint16_t(m_bkMode));
         out.simple(META_SETTEXTALIGN, std::uint16_t(m_textAlign));
     }
+    void colorRecord(std::uint16_t function, std::uint32_t color) {
+        out.begin(function);
+        out.dword(color);
+        out.end();
+    }
+    void createObject(const EmfRecord& r);
+    void selectObject(std::uint32_t handle);
+    void deleteObject(const EmfRecord& r);
+    void setMode(const EmfRecord& r);
+    void drawShape(const EmfRecord& r);
     void text(const EmfRecord& r);
     void points(std::uint16_t function, const EmfRecord& r, bool small);
+    void stretchDib(const EmfRecord& r);
+    void clip(const EmfRecord& r);
+    void saveState(SavedFor reason);
+    void restoreState(std::int64_t wanted);
+    void transform(const EmfRecord& r);
 
     EmfHandleTable m_table;
     std::unordered_map<std::uint32_t, int> m_slots; // picture handle -> slot
@@ -333,6 +304,32 @@ std::vector<std::pair<qsizetype, int>> codePageRuns(QStringView text, int fontCo
     return runs;
 }
 
+// The bytes of the characters from..to of a text in a code page, with one advance per
+// byte: a character of two bytes has its advance on the first.
+void encodeRun(const EmfText& t, qsizetype from, qsizetype to, int codePage, QByteArray* bytes,
+               std::vector<long>* advances) {
+    *bytes = encodeCodePage(QStringView(t.Text).mid(from, to - from), codePage);
+    if (bytes->size() == to - from) {
+        for (qsizetype i = from; i < to; ++i)
+            advances->push_back(t.Dx[std::size_t(i)]);
+        return;
+    }
+    bytes->clear();
+    for (qsizetype i = from; i < to;) {
+        const qsizetype n =
+            t.Text[i].isHighSurrogate() && i + 1 < to && t.Text[i + 1].isLowSurrogate() ? 2 : 1;
+        const QByteArray b = encodeCodePage(QStringView(t.Text).mid(i, n), codePage);
+        long dx = 0;
+        for (qsizetype j = i; j < i + n; ++j)
+            dx += t.Dx[std::size_t(j)];
+        bytes->append(b);
+        advances->push_back(dx);
+        for (qsizetype j = 1; j < b.size(); ++j)
+            advances->push_back(0);
+        i += n;
+    }
+}
+
 void EmfToWmf::text(const EmfRecord& r) {
     EmfText t;
     if (!readText(r, &t, codePageOfCharset(m_fontLog.charSet)) || t.Text.isEmpty())
@@ -370,7 +367,6 @@ void EmfToWmf::text(const EmfRecord& r) {
         const qsizetype from = runs[k].first;
         const qsizetype to = k + 1 < runs.size() ? runs[k + 1].first : t.Text.size();
         const int codePage = runs[k].second;
-        const QStringView part = QStringView(t.Text).mid(from, to - from);
 
         QPointF ref = QPointF(t.Reference);
         if (placeRuns)
@@ -382,30 +378,9 @@ void EmfToWmf::text(const EmfRecord& r) {
             variant = createFont(m_fontLog, charsetOfCodePage(codePage));
             select(variant);
         }
-        // The bytes of the run with one advance per byte: a character of two bytes has its
-        // advance on the first.
-        QByteArray bytes = encodeCodePage(part, codePage);
+        QByteArray bytes;
         std::vector<long> advances;
-        const bool singleBytes = bytes.size() == part.size();
-        if (singleBytes) {
-            for (qsizetype i = from; i < to; ++i)
-                advances.push_back(t.Dx[std::size_t(i)]);
-        } else {
-            bytes.clear();
-        }
-        for (qsizetype i = from; i < to && !singleBytes;) {
-            const qsizetype n =
-                t.Text[i].isHighSurrogate() && i + 1 < to && t.Text[i + 1].isLowSurrogate() ? 2 : 1;
-            const QByteArray b = encodeCodePage(QStringView(t.Text).mid(i, n), codePage);
-            long dx = 0;
-            for (qsizetype j = i; j < i + n; ++j)
-                dx += t.Dx[std::size_t(j)];
-            bytes.append(b);
-            advances.push_back(dx);
-            for (qsizetype j = 1; j < b.size(); ++j)
-                advances.push_back(0);
-            i += n;
-        }
+        encodeRun(t, from, to, codePage, &bytes, &advances);
         // An opaque box is filled once, by the first run; later runs only clip to it.
         std::uint32_t options = t.Options & (ETO_OPAQUE | ETO_CLIPPED);
         if (k > 0)
@@ -444,6 +419,9 @@ void EmfToWmf::text(const EmfRecord& r) {
         out.simple(META_SETTEXTALIGN, std::uint16_t(m_textAlign));
 }
 
+// Each enhanced record becomes the Windows records that draw the same: objects get slots
+// of the Windows object table, coordinates go through the world transform and the viewport
+// origin, and clipping is undone by restoring a state saved before it.
 void EmfToWmf::run(const QByteArray& emf) {
     EmfRecordReader reader(emf);
     if (!reader.IsValid())
@@ -457,234 +435,306 @@ void EmfToWmf::run(const QByteArray& emf) {
         case EMR_CREATEBRUSHINDIRECT:
         case EMR_CREATEMONOBRUSH:
         case EMR_CREATEDIBPATTERNBRUSHPT:
-        case EMR_EXTCREATEFONTINDIRECTW: {
-            m_table.Apply(r);
-            const std::uint32_t handle = r.u32(8);
-            const EmfObject* o = m_table.Object(handle);
-            if (!o)
-                break;
-            auto old = m_slots.find(handle);
-            if (old != m_slots.end()) {
-                out.deleteSlot(old->second);
-                m_slots.erase(old);
-            }
-            if (o->kind == EmfObject::Pen)
-                m_slots[handle] = createPen(o->pen);
-            else if (o->kind == EmfObject::Brush)
-                m_slots[handle] = createBrush(o->brush);
-            else if (o->kind == EmfObject::Font)
-                m_slots[handle] = createFont(o->font, o->font.charSet);
+        case EMR_EXTCREATEFONTINDIRECTW:
+            createObject(r);
             break;
-        }
-        case EMR_SELECTOBJECT: {
-            const std::uint32_t handle = r.u32(8);
-            int slot = -1;
-            EmfObject::Kind kind = EmfObject::None;
-            if (handle & STOCK_OBJECT_FLAG) {
-                const std::uint32_t index = handle & ~STOCK_OBJECT_FLAG;
-                slot = stockSlot(index);
-                kind = index <= NULL_BRUSH ? EmfObject::Brush
-                       : index <= NULL_PEN ? EmfObject::Pen
-                                           : EmfObject::Font;
-                if (kind == EmfObject::Font) {
-                    m_fontLog = LogFont{};
-                    m_fontLog.faceName = QStringLiteral("Arial");
-                    m_fontLog.height = -13;
-                }
-            } else if (auto it = m_slots.find(handle); it != m_slots.end()) {
-                slot = it->second;
-                const EmfObject* o = m_table.Object(handle);
-                kind = o ? o->kind : EmfObject::None;
-                if (o && kind == EmfObject::Font)
-                    m_fontLog = o->font;
-            }
-            if (slot < 0)
-                break;
-            select(slot);
-            if (kind == EmfObject::Pen)
-                m_pen = slot;
-            else if (kind == EmfObject::Brush)
-                m_brush = slot;
-            else if (kind == EmfObject::Font)
-                m_font = slot;
+        case EMR_SELECTOBJECT:
+            selectObject(r.u32(8));
             break;
-        }
-        case EMR_DELETEOBJECT: {
-            const std::uint32_t handle = r.u32(8);
-            m_table.Apply(r);
-            if (auto it = m_slots.find(handle); it != m_slots.end()) {
-                out.deleteSlot(it->second);
-                m_slots.erase(it);
-            }
+        case EMR_DELETEOBJECT:
+            deleteObject(r);
             break;
-        }
         case EMR_SETTEXTALIGN:
-            m_textAlign = r.u32(8);
-            out.simple(META_SETTEXTALIGN, std::uint16_t(m_textAlign));
-            break;
         case EMR_SETTEXTCOLOR:
-            m_textColor = r.u32(8);
-            out.begin(META_SETTEXTCOLOR);
-            out.dword(m_textColor);
-            out.end();
-            break;
         case EMR_SETBKCOLOR:
-            m_bkColor = r.u32(8);
-            out.begin(META_SETBKCOLOR);
-            out.dword(m_bkColor);
-            out.end();
-            break;
         case EMR_SETBKMODE:
-            m_bkMode = r.u32(8);
-            out.simple(META_SETBKMODE, std::uint16_t(m_bkMode));
-            break;
         case EMR_SETROP2:
-            out.simple(META_SETROP2, std::uint16_t(r.u32(8)));
-            break;
         case EMR_SETPOLYFILLMODE:
-            out.simple(META_SETPOLYFILLMODE, std::uint16_t(r.u32(8)));
-            break;
         case EMR_SETSTRETCHBLTMODE:
-            out.simple(META_SETSTRETCHBLTMODE, std::uint16_t(r.u32(8)));
+            setMode(r);
             break;
         case EMR_MOVETOEX:
-        case EMR_LINETO: {
-            const QPointF p = pt(r.point(8));
-            out.begin(r.Type == EMR_MOVETOEX ? META_MOVETO : META_LINETO);
-            out.sword(clamp16(p.y()));
-            out.sword(clamp16(p.x()));
-            out.end();
-            break;
-        }
+        case EMR_LINETO:
         case EMR_RECTANGLE:
-            boxRecord(META_RECTANGLE, r.rect(8));
-            break;
         case EMR_ELLIPSE:
-            boxRecord(META_ELLIPSE, r.rect(8));
-            break;
-        case EMR_ROUNDRECT: {
-            const QRectF b = box(r.rect(8));
-            const QTransform m = map();
-            out.begin(META_ROUNDRECT);
-            out.sword(clamp16(r.i32(28) * std::abs(m.m22())));
-            out.sword(clamp16(r.i32(24) * std::abs(m.m11())));
-            out.sword(clamp16(b.bottom()));
-            out.sword(clamp16(b.right()));
-            out.sword(clamp16(b.top()));
-            out.sword(clamp16(b.left()));
-            out.end();
-            break;
-        }
+        case EMR_ROUNDRECT:
         case EMR_POLYGON16:
         case EMR_POLYGON:
-            points(META_POLYGON, r, r.Type == EMR_POLYGON16);
-            break;
         case EMR_POLYLINE16:
         case EMR_POLYLINE:
-            points(META_POLYLINE, r, r.Type == EMR_POLYLINE16);
+            drawShape(r);
             break;
         case EMR_EXTTEXTOUTW:
         case EMR_EXTTEXTOUTA:
             text(r);
             break;
-        case EMR_STRETCHDIBITS: {
-            const std::uint32_t offBmi = r.u32(48), cbBmi = r.u32(52);
-            const std::uint32_t offBits = r.u32(56), cbBits = r.u32(60);
-            if (!r.has(offBmi, cbBmi) || !r.has(offBits, cbBits) || cbBmi < 40)
-                break;
-            const QRectF d = map().mapRect(QRectF(r.i32(24), r.i32(28), r.i32(72), r.i32(76)));
-            out.begin(META_STRETCHDIB);
-            out.dword(r.u32(68));
-            out.word(std::uint16_t(r.u32(64)));
-            out.sword(std::int16_t(r.i32(44)));
-            out.sword(std::int16_t(r.i32(40)));
-            out.sword(std::int16_t(r.i32(36)));
-            out.sword(std::int16_t(r.i32(32)));
-            out.sword(clamp16(d.height()));
-            out.sword(clamp16(d.width()));
-            out.sword(clamp16(d.top()));
-            out.sword(clamp16(d.left()));
-            QByteArray dib(reinterpret_cast<const char*>(r.Data + offBmi), int(cbBmi));
-            dib.append(reinterpret_cast<const char*>(r.Data + offBits), int(cbBits));
-            out.bytes(dib);
-            out.end();
+        case EMR_STRETCHDIBITS:
+            stretchDib(r);
             break;
-        }
         case EMR_INTERSECTCLIPRECT:
-            // Clipping is undone by restoring a state saved before it.
-            if (m_saved.empty() || m_saved.back().emf) {
-                out.begin(META_SAVEDC);
-                out.end();
-                m_saved.push_back({false, m_world, m_viewport, m_pen, m_brush, m_font, m_fontLog});
-            }
-            boxRecord(META_INTERSECTCLIPRECT, r.rect(8));
-            break;
         case EMR_EXCLUDECLIPRECT:
-            boxRecord(META_EXCLUDECLIPRECT, r.rect(8));
-            break;
         case EMR_EXTSELECTCLIPRGN:
-            if (r.u32(12) == RGN_COPY && !m_saved.empty() && !m_saved.back().emf) {
-                m_saved.pop_back();
-                out.begin(META_RESTOREDC);
-                out.sword(-1);
-                out.end();
-                reselectAll();
-            }
+            clip(r);
             break;
         case EMR_SAVEDC:
-            out.begin(META_SAVEDC);
-            out.end();
-            m_saved.push_back({true, m_world, m_viewport, m_pen, m_brush, m_font, m_fontLog});
+            saveState(SavedFor::Picture);
             break;
-        case EMR_RESTOREDC: {
-            int wanted = -r.i32(8);
-            if (wanted <= 0)
-                break;
-            int pops = 0;
-            Saved state{};
-            bool found = false;
-            while (!m_saved.empty() && wanted > 0) {
-                state = m_saved.back();
-                m_saved.pop_back();
-                ++pops;
-                if (state.emf && --wanted == 0)
-                    found = true;
-            }
-            if (pops == 0)
-                break;
-            out.begin(META_RESTOREDC);
-            out.sword(std::int16_t(-pops));
-            out.end();
-            if (found) {
-                m_world = state.world;
-                m_viewport = state.viewport;
-                m_pen = state.pen, m_brush = state.brush, m_font = state.font;
-                m_fontLog = state.fontLog;
-            }
+        case EMR_RESTOREDC:
+            restoreState(-std::int64_t(r.i32(8)));
             break;
-        }
         case EMR_SETVIEWPORTORGEX:
-            m_viewport = r.point(8);
-            break;
         case EMR_SETWORLDTRANSFORM:
-            m_world = QTransform(r.f32(8), r.f32(12), r.f32(16), r.f32(20), r.f32(24), r.f32(28));
+        case EMR_MODIFYWORLDTRANSFORM:
+            transform(r);
             break;
-        case EMR_MODIFYWORLDTRANSFORM: {
-            const QTransform t(r.f32(8), r.f32(12), r.f32(16), r.f32(20), r.f32(24), r.f32(28));
-            const std::uint32_t mode = r.u32(32);
-            if (mode == 1)
-                m_world = QTransform();
-            else if (mode == 2)
-                m_world = t * m_world;
-            else if (mode == 3)
-                m_world = m_world * t;
-            else if (mode == 4)
-                m_world = t;
-            break;
-        }
         default:
             break;
         }
+    }
+}
+
+// A pen, brush or font of the picture gets a slot of its own (the one it replaces is freed).
+void EmfToWmf::createObject(const EmfRecord& r) {
+    m_table.Apply(r);
+    const std::uint32_t handle = r.u32(8);
+    const EmfObject* o = m_table.Object(handle);
+    if (!o)
+        return;
+    auto old = m_slots.find(handle);
+    if (old != m_slots.end()) {
+        out.deleteSlot(old->second);
+        m_slots.erase(old);
+    }
+    if (o->kind == EmfObject::Pen)
+        m_slots[handle] = createPen(o->pen);
+    else if (o->kind == EmfObject::Brush)
+        m_slots[handle] = createBrush(o->brush);
+    else if (o->kind == EmfObject::Font)
+        m_slots[handle] = createFont(o->font, o->font.charSet);
+}
+
+// Selects a stock object (made the first time it is used) or one the picture created.
+void EmfToWmf::selectObject(std::uint32_t handle) {
+    int slot = -1;
+    EmfObject::Kind kind = EmfObject::None;
+    if (handle & STOCK_OBJECT_FLAG) {
+        const std::uint32_t index = handle & ~STOCK_OBJECT_FLAG;
+        slot = stockSlot(index);
+        kind = index <= NULL_BRUSH ? EmfObject::Brush
+               : index <= NULL_PEN ? EmfObject::Pen
+                                   : EmfObject::Font;
+        if (kind == EmfObject::Font) {
+            m_fontLog = LogFont{};
+            m_fontLog.faceName = QStringLiteral("Arial");
+            m_fontLog.height = -13;
+        }
+    } else if (auto it = m_slots.find(handle); it != m_slots.end()) {
+        slot = it->second;
+        const EmfObject* o = m_table.Object(handle);
+        kind = o ? o->kind : EmfObject::None;
+        if (o && kind == EmfObject::Font)
+            m_fontLog = o->font;
+    }
+    if (slot < 0)
+        return;
+    select(slot);
+    if (kind == EmfObject::Pen)
+        m_pen = slot;
+    else if (kind == EmfObject::Brush)
+        m_brush = slot;
+    else if (kind == EmfObject::Font)
+        m_font = slot;
+}
+
+void EmfToWmf::deleteObject(const EmfRecord& r) {
+    const std::uint32_t handle = r.u32(8);
+    m_table.Apply(r);
+    if (auto it = m_slots.find(handle); it != m_slots.end()) {
+        out.deleteSlot(it->second);
+        m_slots.erase(it);
+    }
+}
+
+// Text alignment, colours and drawing modes; those that a restored state must select
+// again are remembered.
+void EmfToWmf::setMode(const EmfRecord& r) {
+    const std::uint32_t value = r.u32(8);
+    switch (r.Type) {
+    case EMR_SETTEXTALIGN:
+        m_textAlign = value;
+        out.simple(META_SETTEXTALIGN, std::uint16_t(m_textAlign));
+        break;
+    case EMR_SETTEXTCOLOR:
+        m_textColor = value;
+        colorRecord(META_SETTEXTCOLOR, m_textColor);
+        break;
+    case EMR_SETBKCOLOR:
+        m_bkColor = value;
+        colorRecord(META_SETBKCOLOR, m_bkColor);
+        break;
+    case EMR_SETBKMODE:
+        m_bkMode = value;
+        out.simple(META_SETBKMODE, std::uint16_t(m_bkMode));
+        break;
+    case EMR_SETROP2:
+        out.simple(META_SETROP2, std::uint16_t(value));
+        break;
+    case EMR_SETPOLYFILLMODE:
+        out.simple(META_SETPOLYFILLMODE, std::uint16_t(value));
+        break;
+    default: // EMR_SETSTRETCHBLTMODE
+        out.simple(META_SETSTRETCHBLTMODE, std::uint16_t(value));
+        break;
+    }
+}
+
+void EmfToWmf::drawShape(const EmfRecord& r) {
+    switch (r.Type) {
+    case EMR_MOVETOEX:
+    case EMR_LINETO: {
+        const QPointF p = pt(r.point(8));
+        out.begin(r.Type == EMR_MOVETOEX ? META_MOVETO : META_LINETO);
+        out.sword(clamp16(p.y()));
+        out.sword(clamp16(p.x()));
+        out.end();
+        break;
+    }
+    case EMR_RECTANGLE:
+        boxRecord(META_RECTANGLE, r.rect(8));
+        break;
+    case EMR_ELLIPSE:
+        boxRecord(META_ELLIPSE, r.rect(8));
+        break;
+    case EMR_ROUNDRECT: {
+        const QRectF b = box(r.rect(8));
+        const QTransform m = map();
+        out.begin(META_ROUNDRECT);
+        out.sword(clamp16(r.i32(28) * std::abs(m.m22())));
+        out.sword(clamp16(r.i32(24) * std::abs(m.m11())));
+        out.sword(clamp16(b.bottom()));
+        out.sword(clamp16(b.right()));
+        out.sword(clamp16(b.top()));
+        out.sword(clamp16(b.left()));
+        out.end();
+        break;
+    }
+    case EMR_POLYGON16:
+    case EMR_POLYGON:
+        points(META_POLYGON, r, r.Type == EMR_POLYGON16);
+        break;
+    default: // the polylines
+        points(META_POLYLINE, r, r.Type == EMR_POLYLINE16);
+        break;
+    }
+}
+
+void EmfToWmf::stretchDib(const EmfRecord& r) {
+    const std::uint32_t offBmi = r.u32(48), cbBmi = r.u32(52);
+    const std::uint32_t offBits = r.u32(56), cbBits = r.u32(60);
+    if (!r.has(offBmi, cbBmi) || !r.has(offBits, cbBits) || cbBmi < 40)
+        return;
+    const QRectF d = map().mapRect(QRectF(r.i32(24), r.i32(28), r.i32(72), r.i32(76)));
+    out.begin(META_STRETCHDIB);
+    out.dword(r.u32(68));
+    out.word(std::uint16_t(r.u32(64)));
+    out.sword(std::int16_t(r.i32(44)));
+    out.sword(std::int16_t(r.i32(40)));
+    out.sword(std::int16_t(r.i32(36)));
+    out.sword(std::int16_t(r.i32(32)));
+    out.sword(clamp16(d.height()));
+    out.sword(clamp16(d.width()));
+    out.sword(clamp16(d.top()));
+    out.sword(clamp16(d.left()));
+    QByteArray dib(reinterpret_cast<const char*>(r.Data + offBmi), int(cbBmi));
+    dib.append(reinterpret_cast<const char*>(r.Data + offBits), int(cbBits));
+    out.bytes(dib);
+    out.end();
+}
+
+// The Windows format cannot take clipping back: a clip rectangle is drawn in a state saved
+// before it, and a clip region set anew restores that state.
+void EmfToWmf::clip(const EmfRecord& r) {
+    switch (r.Type) {
+    case EMR_INTERSECTCLIPRECT:
+        if (m_saved.empty() || m_saved.back().reason == SavedFor::Picture)
+            saveState(SavedFor::Clipping);
+        boxRecord(META_INTERSECTCLIPRECT, r.rect(8));
+        break;
+    case EMR_EXCLUDECLIPRECT:
+        boxRecord(META_EXCLUDECLIPRECT, r.rect(8));
+        break;
+    default: // EMR_EXTSELECTCLIPRGN
+        if (r.u32(12) == RGN_COPY && !m_saved.empty() &&
+            m_saved.back().reason == SavedFor::Clipping) {
+            m_saved.pop_back();
+            out.begin(META_RESTOREDC);
+            out.sword(-1);
+            out.end();
+            reselectAll();
+        }
+        break;
+    }
+}
+
+void EmfToWmf::saveState(SavedFor reason) {
+    out.begin(META_SAVEDC);
+    out.end();
+    m_saved.push_back({reason, m_world, m_viewport, m_pen, m_brush, m_font, m_fontLog});
+}
+
+// Restores the `wanted`-th state the picture saved, with the states saved for clipping
+// since then.
+void EmfToWmf::restoreState(std::int64_t wanted) {
+    if (wanted <= 0)
+        return;
+    int pops = 0;
+    Saved state{};
+    bool found = false;
+    while (!m_saved.empty() && wanted > 0) {
+        state = m_saved.back();
+        m_saved.pop_back();
+        ++pops;
+        if (state.reason == SavedFor::Picture && --wanted == 0)
+            found = true;
+    }
+    if (pops == 0)
+        return;
+    out.begin(META_RESTOREDC);
+    out.sword(std::int16_t(-pops));
+    out.end();
+    if (found) {
+        m_world = state.world;
+        m_viewport = state.viewport;
+        m_pen = state.pen, m_brush = state.brush, m_font = state.font;
+        m_fontLog = state.fontLog;
+    }
+}
+
+void EmfToWmf::transform(const EmfRecord& r) {
+    if (r.Type == EMR_SETVIEWPORTORGEX) {
+        m_viewport = r.point(8);
+        return;
+    }
+    const QTransform t(r.f32(8), r.f32(12), r.f32(16), r.f32(20), r.f32(24), r.f32(28));
+    if (r.Type == EMR_SETWORLDTRANSFORM) {
+        m_world = t;
+        return;
+    }
+    switch (r.u32(32)) {
+    case 1: // MWT_IDENTITY
+        m_world = QTransform();
+        break;
+    case 2: // MWT_LEFTMULTIPLY
+        m_world = t * m_world;
+        break;
+    case 3: // MWT_RIGHTMULTIPLY
+        m_world = m_world * t;
+        break;
+    case 4: // MWT_SET
+        m_world = t;
+        break;
+    default:
+        break;
     }
 }
 
@@ -718,7 +768,7 @@ QByteArray emfToWmf(const QByteArray& Emf, int Width, int Height) {
         file.append(b, 4);
     };
     // Placeable header; the checksum is the XOR of its first ten words.
-    w32(0x9AC6CDD7);
+    w32(kPlaceableKey);
     w16(0);
     w16(0);
     w16(0);
@@ -740,372 +790,6 @@ QByteArray emfToWmf(const QByteArray& Emf, int Width, int Height) {
     w16(0);
     file.append(out.body);
     return file;
-}
-
-// ---------------------------------------------------------------------------------------
-// Windows to enhanced metafile
-
-namespace {
-
-struct WmfObject {
-    enum Kind { None, Pen, Brush, Font, Other } kind = None;
-    LogPen pen;
-    LogBrush brush;
-    LogFont font;
-};
-
-class WmfReader {
-public:
-    WmfReader(const QByteArray& data, std::uint32_t offset) : m_data(data), m_offset(offset) {}
-    bool next(std::uint16_t* function, std::uint32_t* start, std::uint32_t* words) {
-        if (m_offset + 6 > std::uint32_t(m_data.size()))
-            return false;
-        const std::uint32_t size = qFromLittleEndian<quint32>(m_data.constData() + m_offset);
-        const std::uint16_t f = qFromLittleEndian<quint16>(m_data.constData() + m_offset + 4);
-        if (size < 3 || size > (std::uint32_t(m_data.size()) - m_offset) / 2)
-            return false;
-        *function = f;
-        *start = m_offset + 6;
-        *words = size - 3;
-        m_offset += size * 2;
-        return f != 0;
-    }
-
-private:
-    const QByteArray& m_data;
-    std::uint32_t m_offset;
-};
-
-} // namespace
-
-QByteArray wmfToEmf(const QByteArray& Wmf, int* Width, int* Height, QString* Error) {
-    auto fail = [&](const QString& message) {
-        if (Error)
-            *Error = message;
-        return QByteArray();
-    };
-    const auto u16 = [&](std::uint32_t at) -> std::uint16_t {
-        return at + 2 <= std::uint32_t(Wmf.size())
-                   ? qFromLittleEndian<quint16>(Wmf.constData() + at)
-                   : 0;
-    };
-    const auto i16 = [&](std::uint32_t at) { return std::int16_t(u16(at)); };
-    const auto u32 = [&](std::uint32_t at) -> std::uint32_t {
-        return at + 4 <= std::uint32_t(Wmf.size())
-                   ? qFromLittleEndian<quint32>(Wmf.constData() + at)
-                   : 0;
-    };
-    std::uint32_t offset = 0;
-    QRect bbox;
-    int inch = 0;
-    if (u32(0) == 0x9AC6CDD7) {
-        bbox = QRect(QPoint(i16(6), i16(8)), QPoint(i16(10) - 1, i16(12) - 1));
-        inch = u16(14);
-        offset = 22;
-    }
-    if (Wmf.size() < int(offset + 18) || (u16(offset) != 1 && u16(offset) != 2) ||
-        u16(offset + 2) != 9)
-        return fail(QStringLiteral("The data is no Windows metafile."));
-    offset += 18;
-
-    // First pass: the window, for the mapping onto 96-dpi pixels.
-    QPoint winOrg = bbox.isValid() ? bbox.topLeft() : QPoint();
-    QSize winExt = bbox.isValid() ? bbox.size() : QSize();
-    {
-        WmfReader reader(Wmf, offset);
-        std::uint16_t f;
-        std::uint32_t at, words;
-        while (reader.next(&f, &at, &words)) {
-            if (f == META_SETWINDOWORG && words >= 2)
-                winOrg = QPoint(i16(at + 2), i16(at));
-            else if (f == META_SETWINDOWEXT && words >= 2)
-                winExt = QSize(i16(at + 2), i16(at));
-        }
-    }
-    if (winExt.width() == 0 || winExt.height() == 0)
-        winExt = QSize(1000, 1000);
-    QSizeF pixels = bbox.isValid() && inch > 0
-                        ? QSizeF(bbox.width() * 96.0 / inch, bbox.height() * 96.0 / inch)
-                        : QSizeF(std::abs(winExt.width()), std::abs(winExt.height()));
-    const double sx = pixels.width() / winExt.width();
-    const double sy = pixels.height() / winExt.height();
-    auto mapX = [&](int x) { return int(std::lround((x - winOrg.x()) * sx)); };
-    auto mapY = [&](int y) { return int(std::lround((y - winOrg.y()) * sy)); };
-    auto mapBox = [&](std::uint32_t at) { // bottom, right, top, left
-        return QRect(QPoint(mapX(i16(at + 6)), mapY(i16(at + 4))),
-                     QPoint(mapX(i16(at + 2)) - 1, mapY(i16(at)) - 1))
-            .normalized();
-    };
-
-    TMetafile picture;
-    picture.SetWidth(int(std::lround(pixels.width())));
-    picture.SetHeight(int(std::lround(pixels.height())));
-    {
-        TMetafileCanvas canvas(&picture, nullptr);
-        std::vector<WmfObject> objects;
-        std::uint32_t textColor = 0;
-        LogFont currentFont;
-        currentFont.faceName = QStringLiteral("Arial");
-        auto addObject = [&](const WmfObject& o) {
-            for (auto& slot : objects)
-                if (slot.kind == WmfObject::None) {
-                    slot = o;
-                    return;
-                }
-            objects.push_back(o);
-        };
-        WmfReader reader(Wmf, offset);
-        std::uint16_t f;
-        std::uint32_t at, words;
-        while (reader.next(&f, &at, &words)) {
-            const std::uint32_t bytes = words * 2;
-            switch (f) {
-            case META_CREATEPENINDIRECT: {
-                WmfObject o;
-                o.kind = WmfObject::Pen;
-                o.pen = LogPen{u16(at), int(std::lround(i16(at + 2) * std::abs(sx))),
-                               u32(at + 6) & 0xFFFFFF};
-                addObject(o);
-                break;
-            }
-            case META_CREATEBRUSHINDIRECT: {
-                WmfObject o;
-                o.kind = WmfObject::Brush;
-                o.brush = LogBrush{u16(at), u32(at + 2) & 0xFFFFFF, u16(at + 6)};
-                addObject(o);
-                break;
-            }
-            case META_CREATEFONTINDIRECT: {
-                WmfObject o;
-                o.kind = WmfObject::Font;
-                LogFont& lf = o.font;
-                lf.height = int(std::lround(i16(at) * std::abs(sy)));
-                lf.width = int(std::lround(i16(at + 2) * std::abs(sx)));
-                lf.escapement = i16(at + 4);
-                lf.orientation = i16(at + 6);
-                lf.weight = i16(at + 8);
-                const auto byte = [&](std::uint32_t k) {
-                    return k < std::uint32_t(Wmf.size()) ? std::uint8_t(Wmf[k]) : std::uint8_t(0);
-                };
-                lf.italic = byte(at + 10);
-                lf.underline = byte(at + 11);
-                lf.strikeOut = byte(at + 12);
-                lf.charSet = byte(at + 13);
-                lf.pitchAndFamily = byte(at + 17);
-                QByteArray face;
-                for (std::uint32_t k = 18; k < bytes && k < 18 + 32; ++k) {
-                    const char c = char(byte(at + k));
-                    if (!c)
-                        break;
-                    face.append(c);
-                }
-                lf.faceName = decodeCodePage(face, 1252);
-                addObject(o);
-                break;
-            }
-            case META_DIBCREATEPATTERNBRUSH:
-            case META_CREATEPATTERNBRUSH: {
-                WmfObject o;
-                o.kind = WmfObject::Brush;
-                o.brush = LogBrush{BS_SOLID, 0x808080, 0};
-                addObject(o);
-                break;
-            }
-            case META_CREATEPALETTE:
-            case META_CREATEREGION: {
-                WmfObject o;
-                o.kind = WmfObject::Other;
-                addObject(o);
-                break;
-            }
-            case META_DELETEOBJECT:
-                if (u16(at) < objects.size())
-                    objects[u16(at)] = WmfObject{};
-                break;
-            case META_SELECTOBJECT: {
-                const std::uint16_t index = u16(at);
-                if (index >= objects.size())
-                    break;
-                const WmfObject& o = objects[index];
-                if (o.kind == WmfObject::Pen) {
-                    const std::uint32_t style = o.pen.style & PS_STYLE_MASK;
-                    canvas.Pen()->SetStyle(style <= PS_INSIDEFRAME ? TPenStyle(style) : psSolid);
-                    canvas.Pen()->SetWidth(std::max(1, o.pen.width));
-                    canvas.Pen()->SetColor(TColor(o.pen.color));
-                } else if (o.kind == WmfObject::Brush) {
-                    if (o.brush.style == BS_NULL) {
-                        canvas.Brush()->SetStyle(bsClear);
-                    } else {
-                        canvas.Brush()->SetColor(TColor(o.brush.color));
-                        canvas.Brush()->SetStyle(
-                            o.brush.style == BS_HATCHED
-                                ? TBrushStyle(bsHorizontal + std::min(5u, o.brush.hatch))
-                                : bsSolid);
-                    }
-                } else if (o.kind == WmfObject::Font) {
-                    currentFont = o.font;
-                    canvas.Font()->SetLogFont(o.font);
-                    canvas.Font()->SetColor(TColor(textColor));
-                }
-                break;
-            }
-            case META_SETTEXTCOLOR:
-                textColor = u32(at) & 0xFFFFFF;
-                canvas.Font()->SetColor(TColor(textColor));
-                break;
-            case META_SETBKCOLOR:
-                canvas.SetBkColor(TColor(u32(at) & 0xFFFFFF));
-                break;
-            case META_SETBKMODE:
-                canvas.SetBkMode(u16(at));
-                break;
-            case META_SETTEXTALIGN:
-                canvas.SetTextAlign(u16(at));
-                break;
-            case META_MOVETO:
-                canvas.MoveTo(mapX(i16(at + 2)), mapY(i16(at)));
-                break;
-            case META_LINETO:
-                canvas.LineTo(mapX(i16(at + 2)), mapY(i16(at)));
-                break;
-            case META_RECTANGLE: {
-                const QRect b = mapBox(at);
-                canvas.Rectangle(b.left(), b.top(), b.right() + 1, b.bottom() + 1);
-                break;
-            }
-            case META_ELLIPSE: {
-                const QRect b = mapBox(at);
-                canvas.Ellipse(b.left(), b.top(), b.right() + 1, b.bottom() + 1);
-                break;
-            }
-            case META_ROUNDRECT: {
-                const QRect b = mapBox(at + 4);
-                canvas.RoundRect(b.left(), b.top(), b.right() + 1, b.bottom() + 1,
-                                 int(std::lround(i16(at + 2) * std::abs(sx))),
-                                 int(std::lround(i16(at) * std::abs(sy))));
-                break;
-            }
-            case META_POLYGON:
-            case META_POLYLINE: {
-                const int count = i16(at);
-                if (count <= 0 || std::uint32_t(count) * 4 + 2 > bytes)
-                    break;
-                QList<QPoint> points;
-                for (int k = 0; k < count; ++k)
-                    points.append(QPoint(mapX(i16(at + 2 + k * 4)), mapY(i16(at + 4 + k * 4))));
-                if (f == META_POLYGON)
-                    canvas.Polygon(points);
-                else
-                    canvas.Polyline(points);
-                break;
-            }
-            case META_TEXTOUT: {
-                const int length = i16(at);
-                const std::uint32_t padded = (std::uint32_t(std::max(0, length)) + 1) & ~1u;
-                if (length <= 0 || padded + 6 > bytes)
-                    break;
-                const QByteArray raw = Wmf.mid(int(at + 2), length);
-                canvas.TextOut(mapX(i16(at + 4 + padded)), mapY(i16(at + 2 + padded)),
-                               decodeCodePage(raw, codePageOfCharset(currentFont.charSet)));
-                break;
-            }
-            case META_EXTTEXTOUT: {
-                const int y = i16(at), x = i16(at + 2), length = i16(at + 4);
-                const std::uint16_t options = u16(at + 6);
-                std::uint32_t p = at + 8;
-                QRect rect;
-                const bool hasRect = options & (ETO_OPAQUE | ETO_CLIPPED);
-                if (hasRect) {
-                    rect = QRect(QPoint(mapX(i16(p)), mapY(i16(p + 2))),
-                                 QPoint(mapX(i16(p + 4)) - 1, mapY(i16(p + 6)) - 1));
-                    p += 8;
-                }
-                if (length < 0 || p + std::uint32_t(length) > at + bytes)
-                    break;
-                const QByteArray raw = Wmf.mid(int(p), length);
-                canvas.ExtTextOut(mapX(x), mapY(y), options & (ETO_OPAQUE | ETO_CLIPPED),
-                                  hasRect ? &rect : nullptr,
-                                  decodeCodePage(raw, codePageOfCharset(currentFont.charSet)));
-                break;
-            }
-            case META_STRETCHDIB:
-            case META_DIBSTRETCHBLT:
-            case META_DIBBITBLT: {
-                // Parameters from the end: destination, source, then the bitmap.
-                std::uint32_t dib = 0;
-                QRect dest, src;
-                if (f == META_STRETCHDIB) {
-                    src = QRect(i16(at + 12), i16(at + 10), i16(at + 8), i16(at + 6));
-                    dest = QRect(mapX(i16(at + 20)), mapY(i16(at + 18)),
-                                 int(std::lround(i16(at + 16) * sx)),
-                                 int(std::lround(i16(at + 14) * sy)));
-                    dib = at + 22;
-                } else if (f == META_DIBSTRETCHBLT) {
-                    src = QRect(i16(at + 10), i16(at + 8), i16(at + 6), i16(at + 4));
-                    dest = QRect(mapX(i16(at + 18)), mapY(i16(at + 16)),
-                                 int(std::lround(i16(at + 14) * sx)),
-                                 int(std::lround(i16(at + 12) * sy)));
-                    dib = at + 20;
-                } else {
-                    src = QRect(i16(at + 6), i16(at + 4), i16(at + 10), i16(at + 8));
-                    dest = QRect(mapX(i16(at + 14)), mapY(i16(at + 12)),
-                                 int(std::lround(i16(at + 10) * sx)),
-                                 int(std::lround(i16(at + 8) * sy)));
-                    dib = at + 16;
-                }
-                if (dib >= at + bytes)
-                    break;
-                // The bitmap as a record of its own for the DIB reader.
-                const std::uint32_t dibBytes = at + bytes - dib;
-                QByteArray record(8, '\0');
-                record.append(Wmf.mid(int(dib), int(dibBytes)));
-                while (record.size() % 4)
-                    record.append('\0');
-                EmfRecord view;
-                view.Size = std::uint32_t(record.size());
-                view.Data = reinterpret_cast<const unsigned char*>(record.constData());
-                const std::uint32_t headerSize = view.u32(8);
-                const std::uint16_t bits = view.u16(8 + 14);
-                std::uint32_t colors = view.u32(8 + 32);
-                if (bits <= 8 && colors == 0)
-                    colors = 1u << bits;
-                const std::uint32_t bmi = headerSize + (bits <= 8 ? colors * 4 : 0);
-                const QImage image = readDib(view, 8, bmi, 8 + bmi, dibBytes - bmi);
-                if (!image.isNull()) {
-                    if (src.width() <= 0 || src.height() <= 0)
-                        src = image.rect();
-                    // Source rows are counted from the bottom of a bottom-up bitmap.
-                    src.moveTop(image.height() - src.top() - src.height());
-                    canvas.CopyImage(dest, image, src, u32(at));
-                }
-                break;
-            }
-            case META_PATBLT: {
-                const QRect b(mapX(i16(at + 10)), mapY(i16(at + 8)),
-                              int(std::lround(i16(at + 6) * sx)),
-                              int(std::lround(i16(at + 4) * sy)));
-                canvas.FillRect(b.normalized());
-                break;
-            }
-            case META_INTERSECTCLIPRECT:
-                canvas.IntersectClipRect(mapBox(at));
-                break;
-            case META_SAVEDC:
-                canvas.SaveDC();
-                break;
-            case META_RESTOREDC:
-                canvas.RestoreDC(i16(at));
-                break;
-            default:
-                break;
-            }
-        }
-    }
-    if (Width)
-        *Width = picture.Width();
-    if (Height)
-        *Height = picture.Height();
-    return picture.Data();
 }
 
 } // namespace kw

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QString>
 
 namespace kw {
 
@@ -11,10 +10,5 @@ namespace kw {
 // code page of its font's character set (a Cyrillic text under a Western font gets a font
 // of the Cyrillic character set).
 QByteArray emfToWmf(const QByteArray& Emf, int Width, int Height);
-
-// An enhanced metafile recorded from a Windows metafile (placeable or not); Width and
-// Height receive its size in 96-dpi pixels. Empty with Error set when the data is no
-// readable Windows metafile.
-QByteArray wmfToEmf(const QByteArray& Wmf, int* Width, int* Height, QString* Error);
 
 } // namespace kw

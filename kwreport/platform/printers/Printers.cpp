@@ -463,6 +463,23 @@ void TPrinter::BeginDoc() {
     d->painter = std::make_unique<QPainter>();
     if (!d->painter->begin(&p)) {
         d->painter.reset();
+        // A file that cannot be written is a file error for the caller to report, not a
+        // printer failure that ends the job quietly.
+        if (isPdf()) {
+            const QString file = QFileInfo(outputFileName()).absoluteFilePath();
+            QString reason;
+            if (QFileInfo(file).isDir()) {
+                reason = QStringLiteral("It is a folder.");
+            } else {
+                const bool existed = QFileInfo::exists(file);
+                QFile probe(file);
+                if (!probe.open(QIODevice::Append))
+                    reason = probe.errorString();
+                else if (!existed)
+                    probe.remove();
+            }
+            throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(file, reason));
+        }
         throw EPrinter(
             QStringLiteral("Printer \"%1\" cannot start the job").arg(DevMode().DeviceName));
     }
