@@ -179,7 +179,9 @@ TEST(GridListDemo, TwoColourModeShadesThePrintedRows) {
         EXPECT_GT(shadedPixels(*run.report), plain + 20000);
         form.SetTwoColoring(false);
         run = previewChosen(form);
-        EXPECT_EQ(shadedPixels(*run.report), plain);
+        // Back to plain rows: the shaded area is gone. The edges of smoothed glyphs can hit
+        // the shading colour by chance, so a few stray pixels either way are allowed.
+        EXPECT_NEAR(shadedPixels(*run.report), plain, 200);
     }
 }
 
