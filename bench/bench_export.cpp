@@ -6,6 +6,12 @@
 // time per page (it stays the same whatever the page count) and peak_MB, the highest resident
 // memory of the process during the export less what it held before (the page store).
 // BM_ExportDiagonal: 2,000 texts on a diagonal, each in a column and a row of its own.
+//
+// Each export is best measured in a process of its own (--benchmark_filter naming one), so
+// that memory freed by one export cannot hide the growth of the next. peak_total_MB is the
+// highest resident memory of the process during the export, page store included. With
+// KW_BENCH_KEEP set to a folder, the files written by BM_ExportLong are kept there (one per
+// filter and page count), for comparing outputs between builds.
 #include "export/KwRExprt.h"
 #include "platform/graphics/Canvas.h"
 #include "print/PrintKw.h"
@@ -119,11 +125,16 @@ void resetPeak() {
 }
 
 template <class Filter>
-void runExport(benchmark::State& state, kw::TKwPrintComponent& r, int pages) {
+void runExport(benchmark::State& state, kw::TKwPrintComponent& r, int pages,
+               const QString& keepAs = {}) {
     const QStringList chosen = allPages(r);
     QTemporaryDir dir;
-    const QString fileName = dir.filePath(QStringLiteral("bench.out"));
+    const QString keep = qEnvironmentVariable("KW_BENCH_KEEP");
+    const QString fileName = !keep.isEmpty() && !keepAs.isEmpty()
+                                 ? keep + QLatin1Char('/') + keepAs
+                                 : dir.filePath(QStringLiteral("bench.out"));
     double peak = 0;
+    double peakTotal = 0;
     double seconds = 0;
     for (auto _ : state) {
         resetPeak();
@@ -132,11 +143,13 @@ void runExport(benchmark::State& state, kw::TKwPrintComponent& r, int pages) {
         kw::ExportPages(r, fileName, false, kw::classOf<Filter>(), chosen);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         peak = std::max(peak, statusMB("VmHWM:") - before);
+        peakTotal = std::max(peakTotal, statusMB("VmHWM:"));
     }
     state.counters["pages/s"] =
         benchmark::Counter(double(pages) * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["ms/page"] = 1000.0 * seconds / (double(pages) * double(state.iterations()));
     state.counters["peak_MB"] = peak;
+    state.counters["peak_total_MB"] = peakTotal;
 }
 
 template <class Filter>
@@ -147,7 +160,11 @@ void BM_Export(benchmark::State& state) {
 template <class Filter>
 void BM_ExportLong(benchmark::State& state) {
     const int pages = int(state.range(0));
-    runExport<Filter>(state, prepared(pages, 2), pages);
+    runExport<Filter>(state, prepared(pages, 2), pages,
+                      QStringLiteral("%1-%2.out")
+                          .arg(QLatin1String(Filter::staticMetaObject.className()))
+                          .arg(pages)
+                          .replace(QLatin1String("::"), QLatin1String("_")));
 }
 
 template <class Filter>

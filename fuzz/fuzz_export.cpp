@@ -1,7 +1,9 @@
-// Feeds arbitrary page pictures through the export run into every filter: each input is
-// turned into well-formed records of random types and contents (so the filters, not the
-// record reader, see them), put into the pages of a prepared report and exported into one
-// file and into one file per page. Nothing may crash, leak or read outside a record.
+// Feeds arbitrary page pictures through the export run into the filters: the first byte of
+// an input chooses the filter and whether the pages go into one file or one file per page;
+// the rest is turned into well-formed records of random types and contents (so the filters,
+// not the record reader, see them) and put into the first page of a prepared report. Nothing
+// may crash, leak or read outside a record. One export per input keeps the inputs fast; the
+// files go to memory (/dev/shm) where there is one, as the exports sync what they commit.
 #include "export/KwRExprt.h"
 #include "platform/core/Exceptions.h"
 #include "platform/graphics/Metafile.h"
@@ -74,7 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         kw::RegisterExportFilters();
         return a;
     }();
-    static QTemporaryDir dir;
+    static QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists()
+                                 ? QStringLiteral("/dev/shm/fuzz_export-XXXXXX")
+                                 : QDir::tempPath() + QStringLiteral("/fuzz_export-XXXXXX"));
     static QByteArray header = [] {
         kw::TMetafile blank;
         blank.SetWidth(200);
@@ -84,24 +88,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::uint32_t headerSize = qFromLittleEndian<std::uint32_t>(bytes.constData() + 4);
         return bytes.left(int(headerSize));
     }();
+    // One prepared report for every input; its first page gets the input's picture.
+    static BlankReport report;
+    static const QByteArray blankPage = [] {
+        report.Prepare();
+        return report.Pages()[0]->Metafile()->Data();
+    }();
+    if (size == 0)
+        return 0;
 
-    BlankReport report;
-    report.Prepare();
-    const QByteArray picture = pictureFrom(header, data, size);
-    // The first page gets the records; a picture the reader refuses leaves the page blank.
+    const auto& filters = kw::ExportFilters();
+    const std::size_t choice = data[0];
+    const kw::TKwRRegisterExport& entry = filters[choice % filters.size()];
+    const bool separate = (choice / filters.size()) % 2 == 1;
+    const QByteArray picture = pictureFrom(header, data + 1, size - 1);
+    // A picture the reader refuses leaves the page blank.
+    kw::TMetafile* page = report.Pages()[0]->Metafile();
     try {
-        report.Pages()[0]->Metafile()->SetData(picture);
+        page->SetData(picture);
     } catch (const kw::Exception&) {
+        page->SetData(blankPage);
     }
     report.SetCurPage(0);
     const QString file = dir.filePath(QStringLiteral("out.bin"));
-    for (const kw::TKwRRegisterExport& entry : kw::ExportFilters()) {
-        for (bool separate : {false, true}) {
-            try {
-                kw::ExportPages(report, file, separate, entry.ExportClass, {"1", "2"});
-            } catch (const kw::Exception&) {
-            }
-        }
+    try {
+        kw::ExportPages(report, file, separate, entry.ExportClass, {"1", "2"});
+    } catch (const kw::Exception&) {
     }
     return 0;
 }

@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <initializer_list>
 #include <limits>
 
 namespace kw::exportsupport {
@@ -30,11 +29,6 @@ inline int clampToInt(double value) {
                           double(std::numeric_limits<int>::max())));
 }
 
-// The "%d" placeholders of a string-table text, filled in order.
-QString formatNumbers(QString text, std::initializer_list<int> values);
-// The "%d" and "%s" placeholders of a string-table text, filled in order.
-QString formatText(QString text, const QStringList& values);
-
 // A file written through a uniquely named temporary file in its folder, which replaces the
 // file only on Commit: until then, and when anything fails, the file stays as it was and no
 // other file is touched. Failures raise EFCreateError (cannot be created) or EInOutError
@@ -48,6 +42,8 @@ public:
     const QString& FileName() const { return m_name; }
     void Write(const QByteArray& Bytes) { Write(Bytes.constData(), Bytes.size()); }
     void Write(const char* Data, qsizetype Size);
+    // Writes over bytes already written, from Position on; later writes go on at the end.
+    void WriteAt(qint64 Position, const char* Data, qsizetype Size);
     void Commit();
 
 private:
@@ -72,9 +68,6 @@ QByteArray toAnsiWithReferences(const QString& Text);
 
 // Text in another code page, "?" for what it lacks.
 QByteArray toCodePage(const QString& Text, int CodePage);
-
-// The DOS code page that goes with the ANSI code page: 866 for Cyrillic, else 850.
-int oemCodePage();
 
 // The colour as six upper-case hexadecimal digits red, green, blue; empty for black.
 QString colorText(TColor Color);

@@ -3,6 +3,7 @@
 #include "export/ExportSupport_p.h"
 #include "export/KwRExprt.h"
 #include "platform/graphics/Gdi.h"
+#include "platform/graphics/OemCodePage.h"
 
 namespace kw {
 

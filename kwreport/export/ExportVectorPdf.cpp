@@ -12,11 +12,66 @@
 
 namespace kw {
 
+// The document of one output file: made in a new file of its own next to the output, page by
+// page, and copied over the output only once it is complete, so that a file that cannot be
+// written is reported as such and an existing file stays as it was.
+struct TKwRExportToVectorPDF::Document {
+    Document(const QString& FileName, const TKwRExportToVectorPDF& Filter)
+        : out(FileName, Filter.Language),
+          made(QFileInfo(FileName).absolutePath() + QLatin1Char('/') +
+               QFileInfo(FileName).fileName() + QStringLiteral(".XXXXXX.tmp")) {
+        if (!made.open())
+            throw EFCreateError(exportsupport::createErrorText(
+                made.fileTemplate(), made.errorString(), Filter.Language));
+        made.close();
+        TKwProperty properties;
+        properties.SetTitle(Filter.Title);
+        properties.SetAuthor(Filter.Author);
+        properties.SetSubject(Filter.Subject);
+        properties.SetKeywords(Filter.Keywords);
+        pages = std::make_unique<TPdfPageWriter>(made.fileName(), properties,
+                                                 Filter.GetGeneratorText());
+    }
+
+    void Add(std::shared_ptr<TMetafile> Picture) {
+        TPageInfo page(std::move(Picture));
+        page.SetPageWidth(page.Metafile()->Width());
+        page.SetPageHeight(page.Metafile()->Height());
+        pages->AddPage(page);
+    }
+
+    void Commit(TKwRLangID Language) {
+        pages->Finish();
+        pages.reset();
+        QFile document(made.fileName());
+        if (!document.open(QIODevice::ReadOnly))
+            throw EInOutError(
+                exportsupport::writeErrorText(out.FileName(), document.errorString(), Language));
+        for (;;) {
+            const QByteArray chunk = document.read(1 << 16);
+            if (chunk.isEmpty())
+                break;
+            out.Write(chunk);
+        }
+        out.Commit();
+    }
+
+    exportsupport::OutputFile out;
+    QTemporaryFile made;
+    std::unique_ptr<TPdfPageWriter> pages;
+};
+
 TKwRExportToVectorPDF::TKwRExportToVectorPDF() = default;
 TKwRExportToVectorPDF::~TKwRExportToVectorPDF() = default;
 
 void TKwRExportToVectorPDF::BeginPage(int, int) {
     m_page.clear();
+}
+
+void TKwRExportToVectorPDF::PrepareFile(const QString& FileName) {
+    m_document.reset();
+    m_pictures.clear();
+    m_document = std::make_unique<Document>(FileName, *this);
 }
 
 void TKwRExportToVectorPDF::ProcessRecord(EmfHandleTable&, const EmfRecord& Record, int) {
@@ -33,49 +88,26 @@ void TKwRExportToVectorPDF::ProcessRecord(EmfHandleTable&, const EmfRecord& Reco
         m_page.clear();
         return;
     }
-    m_pictures.push_back(std::move(picture));
     m_page.clear();
+    // A file of many pages gets each page as it comes; a file of its own waits for its name.
+    if (m_document)
+        m_document->Add(std::move(picture));
+    else
+        m_pictures.push_back(std::move(picture));
 }
 
 void TKwRExportToVectorPDF::SaveToFile(const QString& FileName) {
-    std::vector<std::unique_ptr<TPageInfo>> pages;
-    std::vector<const TPageInfo*> list;
-    for (const auto& picture : m_pictures) {
-        auto page = std::make_unique<TPageInfo>(picture);
-        page->SetPageWidth(picture->Width());
-        page->SetPageHeight(picture->Height());
-        list.push_back(page.get());
-        pages.push_back(std::move(page));
+    std::unique_ptr<Document> document;
+    if (m_document && m_document->out.FileName() == FileName) {
+        document = std::move(m_document);
+    } else {
+        m_document.reset();
+        document = std::make_unique<Document>(FileName, *this);
+        for (auto& picture : m_pictures)
+            document->Add(std::move(picture));
     }
     m_pictures.clear();
-    TKwProperty properties;
-    properties.SetTitle(Title);
-    properties.SetAuthor(Author);
-    properties.SetSubject(Subject);
-    properties.SetKeywords(Keywords);
-    // The document is made in a new file of its own next to the output and replaces the
-    // output only once it is complete, so that a file that cannot be written is reported as
-    // such and an existing file stays as it was.
-    exportsupport::OutputFile out(FileName, Language);
-    const QFileInfo info(FileName);
-    QTemporaryFile made(info.absolutePath() + QLatin1Char('/') + info.fileName() +
-                        QStringLiteral(".XXXXXX.tmp"));
-    if (!made.open())
-        throw EFCreateError(
-            exportsupport::createErrorText(made.fileTemplate(), made.errorString(), Language));
-    made.close();
-    WritePagesToPdf(made.fileName(), list, properties, GetGeneratorText());
-    QFile document(made.fileName());
-    if (!document.open(QIODevice::ReadOnly))
-        throw EInOutError(
-            exportsupport::writeErrorText(FileName, document.errorString(), Language));
-    for (;;) {
-        const QByteArray chunk = document.read(1 << 16);
-        if (chunk.isEmpty())
-            break;
-        out.Write(chunk);
-    }
-    out.Commit();
+    document->Commit(Language);
     FileWritten(FileName);
 }
 

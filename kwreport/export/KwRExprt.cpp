@@ -1,6 +1,7 @@
 #include "export/KwRExprt.h"
 
 #include "export/ExportSupport_p.h"
+#include "lang/TextIds.h"
 #include "platform/core/Exceptions.h"
 #include "platform/graphics/Gdi.h"
 #include "print/ExportRegistry.h"
@@ -63,10 +64,6 @@ QByteArray toCodePage(const QString& Text, int CodePage) {
     return encodeText(Text, CodePage, false);
 }
 
-int oemCodePage() {
-    return ansiCodePage() == 1251 ? 866 : 850;
-}
-
 QString colorText(TColor Color) {
     const std::uint32_t rgb = ColorToRGB(Color);
     if ((rgb & 0xFFFFFF) == 0)
@@ -78,35 +75,6 @@ QString colorText(TColor Color) {
         .toUpper();
 }
 
-QString formatNumbers(QString text, std::initializer_list<int> values) {
-    for (int value : values) {
-        const qsizetype at = text.indexOf(QLatin1String("%d"));
-        if (at < 0)
-            break;
-        text.replace(at, 2, QString::number(value));
-    }
-    return text;
-}
-
-QString formatText(QString text, const QStringList& values) {
-    qsizetype from = 0;
-    for (const QString& value : values) {
-        qsizetype at = from;
-        while (at >= 0) {
-            at = text.indexOf(QLatin1Char('%'), at);
-            if (at < 0 || at + 1 >= text.size())
-                return text;
-            const QChar kind = text[at + 1];
-            if (kind == QLatin1Char('d') || kind == QLatin1Char('s'))
-                break;
-            at += 1;
-        }
-        text.replace(at, 2, value);
-        from = at + value.size();
-    }
-    return text;
-}
-
 namespace {
 
 // Why a file cannot be created, as far as the file system tells.
@@ -114,29 +82,30 @@ QString createCause(const QString& FileName, const QString& SystemText, TKwRLang
     const QFileInfo info(FileName);
     const QFileInfo folder(info.absolutePath());
     if (!folder.exists() || !folder.isDir())
-        return formatText(LoadLangString(Language, 5402),
-                          {QDir::toNativeSeparators(folder.absoluteFilePath())});
+        return FormatLangText(LoadLangString(Language, text::ExportFolderMissing),
+                              {QDir::toNativeSeparators(folder.absoluteFilePath())});
     if (info.isDir())
-        return LoadLangString(Language, 5404);
+        return LoadLangString(Language, text::ExportFolderExists);
     if (!folder.isWritable() || (info.exists() && !info.isWritable()))
-        return LoadLangString(Language, 5403);
+        return LoadLangString(Language, text::ExportAccessDenied);
     return SystemText;
 }
 
 } // namespace
 
 QString createErrorText(const QString& FileName, const QString& SystemText, TKwRLangID Language) {
-    return formatText(LoadLangString(Language, 5400),
-                      {QDir::toNativeSeparators(QFileInfo(FileName).absoluteFilePath()),
-                       createCause(FileName, SystemText, Language)});
+    return FormatLangText(LoadLangString(Language, text::ExportCannotCreate),
+                          {QDir::toNativeSeparators(QFileInfo(FileName).absoluteFilePath()),
+                           createCause(FileName, SystemText, Language)});
 }
 
 QString writeErrorText(const QString& FileName, const QString& SystemText, TKwRLangID Language) {
-    QString cause = LoadLangString(Language, 5405);
+    QString cause = LoadLangString(Language, text::ExportDiskFull);
     if (!SystemText.isEmpty())
         cause += QStringLiteral(" (") + SystemText + QLatin1Char(')');
-    return formatText(LoadLangString(Language, 5401),
-                      {QDir::toNativeSeparators(QFileInfo(FileName).absoluteFilePath()), cause});
+    return FormatLangText(
+        LoadLangString(Language, text::ExportCannotWrite),
+        {QDir::toNativeSeparators(QFileInfo(FileName).absoluteFilePath()), cause});
 }
 
 OutputFile::OutputFile(const QString& FileName, TKwRLangID Language)
@@ -148,6 +117,12 @@ OutputFile::OutputFile(const QString& FileName, TKwRLangID Language)
 
 void OutputFile::Write(const char* Data, qsizetype Size) {
     if (Size > 0 && m_file.write(Data, Size) != Size)
+        WriteFailed();
+}
+
+void OutputFile::WriteAt(qint64 Position, const char* Data, qsizetype Size) {
+    const qint64 end = m_file.pos();
+    if (!m_file.seek(Position) || m_file.write(Data, Size) != Size || !m_file.seek(end))
         WriteFailed();
 }
 
@@ -797,7 +772,7 @@ constexpr long long kMaxPageSide = 1 << 24;
 constexpr long long kMaxFrameSide = std::numeric_limits<int>::max();
 
 [[noreturn]] void refuse(TKwRLangID language, int ident, const QStringList& values) {
-    throw EExportError(formatText(LoadLangString(language, ident), values));
+    throw EExportError(FormatLangText(LoadLangString(language, ident), values));
 }
 
 // A damaged page picture: the page, the bar and the record that stops its replay.
@@ -806,10 +781,10 @@ constexpr long long kMaxFrameSide = std::numeric_limits<int>::max();
     const QString p = QString::number(page + 1);
     const QString b = QString::number(bar + 1);
     if (fault.What == EmfFault::BadSize)
-        refuse(language, 5406,
+        refuse(language, text::ExportBadRecordSize,
                {p, b, QString::number(fault.Record + 1), EmfRecordReader::TypeName(fault.Type),
                 QString::number(fault.Offset), QString::number(fault.Size)});
-    refuse(language, 5408, {p, b, detail});
+    refuse(language, text::ExportDamagedPicture, {p, b, detail});
 }
 
 // The smallest size of the records whose fields the filters read at fixed places.
@@ -847,9 +822,9 @@ QStringList ExportPages(TKwPrintBaseComponent& Component, const QString& FileNam
     const int barCount = Component.GetBarCount();
     // Page stores that no file can show are refused before anything is written.
     if (pageCount <= 0 || Component.Pages().Count() == 0)
-        refuse(language, 5409, {});
+        refuse(language, text::ExportNoPages, {});
     if (barCount <= 0)
-        refuse(language, 5412, {QString::number(barCount)});
+        refuse(language, text::ExportImpossibleBarCount, {QString::number(barCount)});
     struct Chosen {
         int page, bar;
         const TPageInfo* info;
@@ -869,7 +844,7 @@ QStringList ExportPages(TKwPrintBaseComponent& Component, const QString& FileNam
             for (const auto& [w, h] : {std::pair{page->PageWidth(), page->PageHeight()},
                                        std::pair{picture->Width(), picture->Height()}})
                 if (w <= 0 || h <= 0 || w > kMaxPageSide || h > kMaxPageSide)
-                    refuse(language, 5410,
+                    refuse(language, text::ExportImpossiblePageSize,
                            {QString::number(p + 1), QString::number(b + 1), QString::number(w),
                             QString::number(h)});
             widest = std::max<long long>(widest, picture->Width());
@@ -878,7 +853,7 @@ QStringList ExportPages(TKwPrintBaseComponent& Component, const QString& FileNam
         }
     }
     if (chosen.empty())
-        refuse(language, 5409, {});
+        refuse(language, text::ExportNoPages, {});
     const TPageInfo* current = Component.CurrentPageInfo();
     if (current && !SeparateFiles) {
         // The frame and every page's place in it fit the coordinates of the formats.
@@ -887,13 +862,14 @@ QStringList ExportPages(TKwPrintBaseComponent& Component, const QString& FileNam
         const long long frameHeight = std::max<long long>(
             chosenPages * (long long)current->PageHeight(), chosenPages * tallest);
         if (frameWidth > kMaxFrameSide || frameHeight > kMaxFrameSide)
-            refuse(language, 5411, {QString::number(frameWidth), QString::number(frameHeight)});
+            refuse(language, text::ExportFrameTooLarge,
+                   {QString::number(frameWidth), QString::number(frameHeight)});
     }
     if (current) {
         const int w = current->PageWidth();
         const int h = current->PageHeight();
         if (w <= 0 || h <= 0 || w > kMaxPageSide || h > kMaxPageSide)
-            refuse(language, 5410,
+            refuse(language, text::ExportImpossiblePageSize,
                    {QString::number(current->PageIndex + 1), QString::number(current->BarIndex + 1),
                     QString::number(w), QString::number(h)});
     }
@@ -903,8 +879,8 @@ QStringList ExportPages(TKwPrintBaseComponent& Component, const QString& FileNam
         const QString title =
             properties->Title().isEmpty() ? Component.ProductTitle() : properties->Title();
         progress = std::make_unique<ProgressWindowGuard>(
-            language, title, LoadLangString(language, 2074), 0, pageCount * barCount, 0,
-            LoadLangString(language, 1104));
+            language, title, LoadLangString(language, text::Exporting), 0, pageCount * barCount, 0,
+            LoadLangString(language, text::CancelButton));
     }
 
     if (current) {
@@ -934,8 +910,10 @@ QStringList ExportPages(TKwPrintBaseComponent& Component, const QString& FileNam
         for (int p = 0; p < pageCount; ++p) {
             for (int b = 0; b < barCount; ++b) {
                 if (progress && writing)
-                    UpdateProgress(formatNumbers(LoadLangString(language, 2075), {p + 1, b + 1}),
-                                   p * barCount + b);
+                    UpdateProgress(
+                        FormatLangNumbers(LoadLangString(language, text::ExportingPageOnBar),
+                                          {p + 1, b + 1}),
+                        p * barCount + b);
                 if (k >= chosen.size() || chosen[k].page != p || chosen[k].bar != b)
                     continue;
                 const TPageInfo* page = chosen[k++].info;
@@ -972,7 +950,7 @@ QStringList ExportPages(TKwPrintBaseComponent& Component, const QString& FileNam
                     },
                     &error, &fault);
                 if (shortRecord.What != EmfFault::None)
-                    refuse(language, 5407,
+                    refuse(language, text::ExportShortRecord,
                            {QString::number(p + 1), QString::number(b + 1),
                             QString::number(shortRecord.Record + 1),
                             EmfRecordReader::TypeName(shortRecord.Type),

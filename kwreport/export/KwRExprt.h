@@ -441,12 +441,16 @@ public:
     void BeginPage(int PageIndex, int BarIndex) override;
     void ProcessRecord(EmfHandleTable& HandleTable, const EmfRecord& Record,
                        int ObjectCount) override;
+    void PrepareFile(const QString& FileName) override;
     void SaveToFile(const QString& FileName) override;
 
 protected:
     virtual bool EnhancedOutput() const { return true; }
 
 private:
+    class FileSink;
+    void startRecording();
+    std::unique_ptr<FileSink> m_sink;
     std::unique_ptr<TMetafile> m_picture;
     std::unique_ptr<TMetafileCanvas> m_canvas;
 };
@@ -470,11 +474,16 @@ public:
     void BeginPage(int PageIndex, int BarIndex) override;
     void ProcessRecord(EmfHandleTable& HandleTable, const EmfRecord& Record,
                        int ObjectCount) override;
+    void PrepareFile(const QString& FileName) override;
     void SaveToFile(const QString& FileName) override;
 
 private:
+    struct Document;
     QByteArray m_page; // the records of the page being replayed
+    // The pictures of a file of its own, until its name is known.
     std::vector<std::shared_ptr<TMetafile>> m_pictures;
+    // The file of many pages being written.
+    std::unique_ptr<Document> m_document;
 };
 
 // --- registry and export run ---------------------------------------------------------------

@@ -98,6 +98,16 @@ QString FormatLangText(QString Text, const QStringList& Values) {
     return Text;
 }
 
+QString FormatLangNumbers(QString Text, std::initializer_list<int> Values) {
+    for (int value : Values) {
+        const qsizetype at = Text.indexOf(QLatin1String("%d"));
+        if (at < 0)
+            break;
+        Text.replace(at, 2, QString::number(value));
+    }
+    return Text;
+}
+
 QString LoadEnumCaption(TKwRLangID Language, int Ordinal) {
     return LoadLangString(Language, text::SysDataDate + Ordinal);
 }

@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QString>
 
+#include <initializer_list>
 #include <optional>
 
 namespace kw {
@@ -86,6 +87,10 @@ QString LoadLangString(TKwRLangID Language, int Ident);
 // Text with its placeholders filled: each "%s" or "%d", from the left, takes the next of
 // Values; placeholders beyond them stay as they are.
 QString FormatLangText(QString Text, const QStringList& Values);
+
+// Text with its "%d" placeholders filled, from the left, by Values; placeholders beyond them
+// stay as they are, other placeholders are left alone.
+QString FormatLangNumbers(QString Text, std::initializer_list<int> Values);
 
 // The caption of a value of an enumeration listed from the first system data name on
 // (text::SysDataDate, lang/TextIds.h): LoadLangString(Language, text::SysDataDate + Ordinal).

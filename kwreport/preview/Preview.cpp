@@ -79,13 +79,7 @@ constexpr std::array<int, 9> presetZooms{500, 400, 200, 150, 100, 75, 50, 25, 10
 constexpr int itemWidth = 9, itemPage = 10, itemCustom = 11;
 
 QString formatNumbers(QString text, std::initializer_list<int> numbers) {
-    for (int n : numbers) {
-        const qsizetype at = text.indexOf(QLatin1String("%d"));
-        if (at < 0)
-            break;
-        text.replace(at, 2, QString::number(n));
-    }
-    return text;
+    return FormatLangNumbers(std::move(text), numbers);
 }
 
 // "Description|*.ext|Description|*.*" as the platform's dialogs take it, in Qt's form.

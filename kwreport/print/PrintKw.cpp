@@ -30,13 +30,7 @@ namespace {
 
 // The "%d" placeholders of a string-table text, filled in order.
 QString formatNumbers(QString text, std::initializer_list<int> values) {
-    for (int value : values) {
-        const qsizetype at = text.indexOf(QLatin1String("%d"));
-        if (at < 0)
-            break;
-        text.replace(at, 2, QString::number(value));
-    }
-    return text;
+    return FormatLangNumbers(std::move(text), values);
 }
 
 // The current date-time as days since 30 December 1899 with the time as fraction.
@@ -122,10 +116,30 @@ private:
 
 void WritePagesToPdf(const QString& FileName, const std::vector<const TPageInfo*>& Pages,
                      const TKwProperty& Properties, const QString& Creator) {
-    TPrinter printer;
-    printer.SetPrinterIndex(printer.PdfPrinterIndex());
-    printer.SetOutputFileName(FileName);
-    if (!Pages.empty()) {
+    TPdfPageWriter writer(FileName, Properties, Creator);
+    for (const TPageInfo* page : Pages)
+        writer.AddPage(*page);
+    writer.Finish();
+}
+
+TPdfPageWriter::TPdfPageWriter(const QString& FileName, const TKwProperty& Properties,
+                               const QString& Creator)
+    : m_printer(std::make_unique<TPrinter>()) {
+    m_printer->SetPrinterIndex(m_printer->PdfPrinterIndex());
+    m_printer->SetOutputFileName(FileName);
+    m_printer->SetTitle(Properties.Title());
+    m_printer->SetDocumentInfo(pdfDocumentInfo(Properties, Creator));
+}
+
+TPdfPageWriter::~TPdfPageWriter() {
+    // Ends the job when the document was not finished: the printer is ready for the next one.
+    PrinterJobGuard guard(*m_printer);
+}
+
+void TPdfPageWriter::AddPage(const TPageInfo& Page) {
+    if (m_begun) {
+        m_printer->NewPage();
+    } else {
         // The sheet is the first page's paper, in tenths of a millimetre.
         const auto tenths = [](int pixels) {
             const std::int64_t value =
@@ -133,23 +147,24 @@ void WritePagesToPdf(const QString& FileName, const std::vector<const TPageInfo*
                 ScreenDeviceCaps(LOGPIXELSX);
             return std::int16_t(std::clamp<std::int64_t>(value, 1, 32767));
         };
-        TDeviceMode& mode = printer.DevMode();
+        TDeviceMode& mode = m_printer->DevMode();
         mode.PaperSize = 256;
-        mode.PaperWidth = tenths(Pages.front()->PageWidth());
-        mode.PaperLength = tenths(Pages.front()->PageHeight());
+        mode.PaperWidth = tenths(Page.PageWidth());
+        mode.PaperLength = tenths(Page.PageHeight());
         mode.Orientation = TDeviceMode::DMORIENT_PORTRAIT;
         mode.Fields |= TDeviceMode::DM_PAPERWIDTH | TDeviceMode::DM_PAPERLENGTH;
+        m_printer->BeginDoc();
+        m_begun = true;
     }
-    printer.SetTitle(Properties.Title());
-    printer.SetDocumentInfo(pdfDocumentInfo(Properties, Creator));
-    PrinterJobGuard guard(printer);
-    printer.BeginDoc();
-    for (std::size_t i = 0; i < Pages.size(); ++i) {
-        if (i > 0)
-            printer.NewPage();
-        printSheet(printer, *Pages[i]);
+    printSheet(*m_printer, Page);
+}
+
+void TPdfPageWriter::Finish() {
+    if (!m_begun) {
+        m_printer->BeginDoc();
+        m_begun = true;
     }
-    printer.EndDoc();
+    m_printer->EndDoc();
 }
 
 // ---------------------------------------------------------------------------------------

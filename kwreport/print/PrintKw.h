@@ -147,6 +147,24 @@ struct TPrintSetupChoice {
 void WritePagesToPdf(const QString& FileName, const std::vector<const TPageInfo*>& Pages,
                      const TKwProperty& Properties, const QString& Creator);
 
+// The same one page at a time, so that no more than the page being written is held: the
+// sheet is the first page's paper. The file is complete after Finish; a writer destroyed
+// before that leaves no file. Throws EPrinter when the file cannot be written.
+class TPdfPageWriter {
+public:
+    TPdfPageWriter(const QString& FileName, const TKwProperty& Properties, const QString& Creator);
+    TPdfPageWriter(const TPdfPageWriter&) = delete;
+    TPdfPageWriter& operator=(const TPdfPageWriter&) = delete;
+    ~TPdfPageWriter();
+
+    void AddPage(const TPageInfo& Page);
+    void Finish();
+
+private:
+    std::unique_ptr<TPrinter> m_printer;
+    bool m_begun = false;
+};
+
 // The base of every printable component: owns the page store of a finished document and
 // the settings a document is laid out with.
 class TKwPrintBaseComponent : public TComponent {

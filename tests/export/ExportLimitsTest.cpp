@@ -221,7 +221,8 @@ TEST_F(ExportLimits, FilesThatCannotBeWrittenAreNamedWithTheCause) {
         for (const TPersistentClass& filter :
              {classOf<TKwRExportToCSV>(), classOf<TKwRExportToText>(), classOf<TKwRExportToRTF>(),
               classOf<TKwRExportToPDF>(), classOf<TKwRExportToVectorPDF>(),
-              classOf<TKwRExportToExcel>()}) {
+              classOf<TKwRExportToExcel>(), classOf<TKwRExportToEMF>(),
+              classOf<TKwRExportToWMF>()}) {
             SCOPED_TRACE(filter.ClassName().toStdString() + " " + c.file);
             const QString file = path(QString::fromLatin1(c.file));
             try {
@@ -372,6 +373,7 @@ QByteArray writtenAtOnce(TKwPrintBaseComponent& report, const QString& file) {
     Filter filter;
     filter.Width = report.GetBarCount() * report.FindPage(0, 0)->PageWidth();
     filter.Height = report.GetPageCount() * report.FindPage(0, 0)->PageHeight();
+    filter.BeginExport();
     for (int p = 0; p < report.GetPageCount(); ++p)
         for (int b = 0; b < report.GetBarCount(); ++b) {
             const TMetafile* picture = report.FindPage(p, b)->Metafile();
@@ -384,6 +386,7 @@ QByteArray writtenAtOnce(TKwPrintBaseComponent& report, const QString& file) {
             });
         }
     filter.SaveToFile(file);
+    filter.EndExport();
     return test::readFile(file);
 }
 
@@ -438,6 +441,24 @@ TEST_F(ExportLimits, PageByPageOutputIsTheOutputOfTheWholeReport) {
                         {},
                         {Cell{300, 40, "fourth"}, Cell{40, 60, "fourth, left"}}}};
          }},
+        {"a long price list, more than is held before it is written",
+         [](CellReport& r) {
+             r.shapes = true;
+             r.bars.assign(2, {});
+             for (int b = 0; b < 2; ++b)
+                 for (int p = 0; p < 24; ++p) {
+                     std::vector<Cell> page;
+                     for (int row = 0; row < 40; ++row) {
+                         const int y = 60 + row * 18;
+                         const int item = (b * 24 + p) * 40 + row;
+                         page.push_back(Cell{40, y, QStringLiteral("%1").arg(item)});
+                         page.push_back(Cell{120, y, QStringLiteral("Article %1").arg(item),
+                                             QStringLiteral("Arial"), 10, row % 5 == 0});
+                         page.push_back(Cell{500, y, QStringLiteral("%1.25").arg(item % 97)});
+                     }
+                     r.bars[std::size_t(b)].push_back(page);
+                 }
+         }},
         {"rows with more texts than the grid has columns",
          [](CellReport& r) {
              r.bars = {{}};
@@ -462,6 +483,8 @@ TEST_F(ExportLimits, PageByPageOutputIsTheOutputOfTheWholeReport) {
         expectSameAsAtOnce<TKwRExportToQuattroPro>(report, a, b);
         expectSameAsAtOnce<TKwRExportToRTF>(report, a, b);
         expectSameAsAtOnce<TKwRExportToText>(report, a, b);
+        expectSameAsAtOnce<TKwRExportToEMF>(report, a, b);
+        expectSameAsAtOnce<TKwRExportToWMF>(report, a, b);
     }
 }
 

@@ -193,3 +193,101 @@ TEST_F(PictureFormats, PagesWithTheirOwnOriginKeepItInTheFrame) {
     EXPECT_EQ(texts[0], std::make_pair(QStringLiteral("moved 1"), QPoint(40, 50)));
     EXPECT_EQ(texts[1], std::make_pair(QStringLiteral("moved 2"), QPoint(40, ph + 50)));
 }
+
+// A picture of many pages is written while it is recorded: the totals of its header (size,
+// record count, handles; for the Windows form size, objects and largest record) are those of
+// the records in the file, every text is in its place, and wmf2svg reads it whole.
+TEST_F(PictureFormats, LongPicturesHaveTheTotalsOfTheirRecords) {
+    constexpr int pages = 24, rows = 40;
+    CellReport long_;
+    long_.shapes = true;
+    long_.bars.assign(2, {});
+    for (int b = 0; b < 2; ++b)
+        for (int p = 0; p < pages; ++p) {
+            std::vector<Cell> page;
+            for (int row = 0; row < rows; ++row)
+                page.push_back(Cell{40, 60 + row * 18,
+                                    QStringLiteral("r%1 article number %2 on page %3")
+                                        .arg((p * 2 + b) * rows + row)
+                                        .arg(row)
+                                        .arg(p + 1)});
+            long_.bars[std::size_t(b)].push_back(page);
+        }
+    long_.Prepare();
+    const int pw = long_.FindPage(0, 0)->PageWidth(), ph = long_.FindPage(0, 0)->PageHeight();
+    run<TKwRExportToEMF>(long_, QStringLiteral("long.emf"));
+    run<TKwRExportToWMF>(long_, QStringLiteral("long.wmf"));
+
+    const QByteArray emf = test::readFile(path(QStringLiteral("long.emf")));
+    ASSERT_GT(emf.size(), 512 * 1024) << "the picture is to be larger than what is held at once";
+    EmfRecordReader reader(emf);
+    ASSERT_TRUE(reader.IsValid()) << reader.ErrorString().toStdString();
+    const std::vector<EmfRecord> records = reader.Records();
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records.back().Type, EMR_EOF);
+    EXPECT_EQ(reader.Header().Bytes, std::uint32_t(emf.size()));
+    EXPECT_EQ(reader.Header().Records, std::uint32_t(records.size()));
+    std::uint32_t highestHandle = 0;
+    for (const EmfRecord& r : records)
+        if (r.Type == EMR_EXTCREATEFONTINDIRECTW || r.Type == EMR_CREATEPEN ||
+            r.Type == EMR_CREATEBRUSHINDIRECT)
+            highestHandle = std::max(highestHandle, r.u32(8));
+    EXPECT_GT(highestHandle, 0u);
+    EXPECT_GT(std::uint32_t(reader.Header().Handles), highestHandle);
+    std::vector<std::pair<QString, QPoint>> expected;
+    for (int p = 0; p < pages; ++p)
+        for (int b = 0; b < 2; ++b)
+            for (int row = 0; row < rows; ++row)
+                expected.emplace_back(QStringLiteral("r%1 article number %2 on page %3")
+                                          .arg((p * 2 + b) * rows + row)
+                                          .arg(row)
+                                          .arg(p + 1),
+                                      QPoint(b * pw + 40, p * ph + 60 + row * 18));
+    EXPECT_EQ(textsOf(emf), expected);
+
+    const QByteArray wmf = test::readFile(path(QStringLiteral("long.wmf")));
+    ASSERT_GT(wmf.size(), 40);
+    const auto word = [&](qsizetype at) {
+        return qFromLittleEndian<std::uint16_t>(wmf.constData() + at);
+    };
+    const auto dword = [&](qsizetype at) {
+        return qFromLittleEndian<std::uint32_t>(wmf.constData() + at);
+    };
+    EXPECT_EQ(qsizetype(dword(22 + 6)) * 2, wmf.size() - 22);
+    std::uint32_t largest = 0, lastFunction = 0xFFFF, highestSlot = 0;
+    for (qsizetype at = 40; at + 6 <= wmf.size();) {
+        const std::uint32_t words = dword(at);
+        ASSERT_GE(words, 3u) << "at byte " << at;
+        largest = std::max(largest, words);
+        lastFunction = word(at + 4);
+        if (lastFunction == 0x012D) // select object
+            highestSlot = std::max<std::uint32_t>(highestSlot, word(at + 6));
+        at += qsizetype(words) * 2;
+        ASSERT_LE(at, wmf.size());
+    }
+    EXPECT_EQ(lastFunction, 0u); // the end record
+    EXPECT_EQ(dword(22 + 12), largest);
+    EXPECT_GT(word(22 + 10), highestSlot);
+
+    if (!test::haveProgram(QStringLiteral("wmf2svg")))
+        GTEST_SKIP() << "wmf2svg is not installed";
+    QByteArray out;
+    ASSERT_EQ(test::runProgram(QStringLiteral("wmf2svg"),
+                               {QStringLiteral("-o"), path(QStringLiteral("long.svg")),
+                                path(QStringLiteral("long.wmf"))},
+                               &out),
+              0)
+        << out.constData();
+    // wmf2svg writes a text element per character placed: the characters of every text in
+    // order (blanks aside).
+    const QString svg = QString::fromUtf8(test::readFile(path(QStringLiteral("long.svg"))));
+    QString texts, wanted;
+    const QRegularExpression element(QStringLiteral("<text[^>]*>([^<]*)</text>"));
+    for (auto it = element.globalMatch(svg); it.hasNext();)
+        texts += it.next().captured(1);
+    for (const auto& [text, place] : expected)
+        wanted += text;
+    texts.remove(QLatin1Char(' '));
+    wanted.remove(QLatin1Char(' '));
+    EXPECT_EQ(texts, wanted);
+}

@@ -4,6 +4,7 @@
 
 #include "export/KwRExprt.h"
 #include "lang/KwLang.h"
+#include "lang/TextIds.h"
 #include "platform/core/Exceptions.h"
 #include "print/PrintKw.h"
 #include "print/PrintPlan.h"
@@ -88,10 +89,9 @@ int runExport(const QStringList& args, QTextStream& out, QTextStream& err) {
             report.LoadFromFile(fileName);
         } catch (const Exception& e) {
             // Which file could not be read, and why.
-            QString text = LoadLangString(report.CurrentLanguage(), 5413);
-            text.replace(text.indexOf(QLatin1String("%s")), 2,
-                         QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath()));
-            text.replace(text.indexOf(QLatin1String("%s")), 2, e.Message());
+            const QString text = FormatLangText(
+                LoadLangString(report.CurrentLanguage(), text::ExportCannotReadReport),
+                {QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath()), e.Message()});
             err << "kwreport export: " << text << "\n";
             return ExitFailure;
         }
@@ -116,7 +116,7 @@ int runExport(const QStringList& args, QTextStream& out, QTextStream& err) {
         err << "kwreport export: " << e.Message() << "\n";
         // The files that are complete stay, and are named.
         if (!written.isEmpty()) {
-            err << LoadLangString(report.CurrentLanguage(), 5414) << "\n";
+            err << LoadLangString(report.CurrentLanguage(), text::ExportFilesWrittenBefore) << "\n";
             for (const QString& name : written)
                 err << "  " << QFileInfo(name).absoluteFilePath() << "\n";
         }

@@ -173,6 +173,7 @@ inline void putf(char* p, std::uint32_t offset, float value) {
 
 constexpr std::uint32_t kHeaderBase = 108; // header with both extensions
 constexpr int kCachedObjects = 8;
+constexpr qsizetype kSinkChunk = 256 * 1024; // bytes held before they go to a sink
 
 bool fits16(const QPoint* points, int count) {
     for (int i = 0; i < count; ++i)
@@ -231,7 +232,26 @@ struct TMetafileCanvas::Recorder {
     // Handles of a copied picture's objects, by its own numbers.
     std::unordered_map<std::uint32_t, std::uint32_t> played;
 
+    // With a sink, the bytes already handed to it and the header as it was handed over.
+    TMetafileSink* sink = nullptr;
+    qsizetype sent = 0;
+    QByteArray header;
+
+    // Hands the whole records held so far to the sink.
+    void flush() {
+        if (buf.isEmpty())
+            return;
+        if (sent == 0)
+            header = buf.left(headerSize);
+        sink->Write(buf.constData(), buf.size());
+        sent += buf.size();
+        buf.resize(0);
+    }
+
     char* record(std::uint32_t type, std::uint32_t size) {
+        // Every record before this one is complete: what is held can go to the sink.
+        if (sink && buf.size() >= kSinkChunk)
+            flush();
         const qsizetype at = buf.size();
         if (buf.capacity() < at + qsizetype(size))
             buf.reserve(std::max<qsizetype>(buf.capacity() * 2, at + size + 4096));
@@ -404,7 +424,11 @@ void TMetafileCanvas::SetAlwaysWriteAdvances(bool Value) {
 }
 
 qsizetype TMetafileCanvas::RecordedSize() const {
-    return m_rec->buf.size() - m_rec->headerSize;
+    return m_rec->sent + m_rec->buf.size() - m_rec->headerSize;
+}
+
+void TMetafileCanvas::SetSink(TMetafileSink* Sink) {
+    m_rec->sink = Sink;
 }
 
 void TMetafileCanvas::Finish() {
@@ -416,7 +440,9 @@ void TMetafileCanvas::Finish() {
     put32(eof, 8, 0);
     put32(eof, 12, 16);
     put32(eof, 16, 20);
-    char* h = r.buf.data();
+    if (r.sink)
+        r.flush();
+    char* h = r.sink ? r.header.data() : r.buf.data();
     if (r.haveBounds) {
         puti32(h, 8, r.bl);
         puti32(h, 12, r.bt);
@@ -447,9 +473,13 @@ void TMetafileCanvas::Finish() {
     puti32(h, 28, ft);
     puti32(h, 32, fr);
     puti32(h, 36, fb);
-    put32(h, 48, std::uint32_t(r.buf.size()));
+    put32(h, 48, std::uint32_t(r.sent + r.buf.size()));
     put32(h, 52, r.records);
     put16(h, 56, std::uint16_t(std::min<std::size_t>(r.used.size(), 0xFFFF)));
+    if (r.sink) {
+        r.sink->Finish(h, r.headerSize);
+        return;
+    }
     const bool sized = m_metafile->Width() > 0 && m_metafile->Height() > 0;
     r.buf.squeeze(); // a document keeps thousands of pages: none keeps its spare room
     m_metafile->setRecording(r.buf);

@@ -56,6 +56,17 @@ private:
     bool m_enhanced = true;
 };
 
+// Where a recording goes as it is made instead of into the metafile, so that a picture of
+// any size needs only a small buffer. Write receives the bytes in their order in whole
+// records, the header first (its totals are not known yet); Finish receives the completed
+// header, which replaces the first bytes written.
+class TMetafileSink {
+public:
+    virtual ~TMetafileSink() = default;
+    virtual void Write(const char* Data, qsizetype Size) = 0;
+    virtual void Finish(const char* Header, qsizetype Size) = 0;
+};
+
 // Records drawing into a metafile. The picture is written into the metafile when the
 // canvas is destroyed (or Finish is called); what the metafile held before is replaced.
 class TMetafileCanvas : public TCanvas {
@@ -74,6 +85,9 @@ public:
     void SetAlwaysWriteAdvances(bool Value);
     // Bytes recorded so far (the records after the header).
     qsizetype RecordedSize() const;
+    // Sends the recording to Sink (set before drawing; nullptr: into the metafile). The
+    // bytes are the same as those the metafile would get; the metafile stays as it was.
+    void SetSink(TMetafileSink* Sink);
 
     // Copies a record of another picture into this one, as playing it would: objects get
     // handles of this picture; the header and EMR_EOF are left out. Records of one source

@@ -8,6 +8,7 @@
 #include <QtEndian>
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <unordered_map>
 
@@ -80,7 +81,8 @@ class EmfToWmf {
 public:
     WmfBuilder out;
 
-    void run(const QByteArray& emf);
+    // One enhanced record, in the picture's order.
+    void play(const EmfRecord& r);
 
 private:
     // Why a state was saved: the picture saved it, or the writer did before a clip
@@ -421,75 +423,70 @@ void EmfToWmf::text(const EmfRecord& r) {
 
 // Each enhanced record becomes the Windows records that draw the same: objects get slots
 // of the Windows object table, coordinates go through the world transform and the viewport
-// origin, and clipping is undone by restoring a state saved before it.
-void EmfToWmf::run(const QByteArray& emf) {
-    EmfRecordReader reader(emf);
-    if (!reader.IsValid())
-        return;
-    m_table = EmfHandleTable(reader.Header().Handles);
-    EmfRecord r;
-    while (reader.Next(&r)) {
-        switch (r.Type) {
-        case EMR_CREATEPEN:
-        case EMR_EXTCREATEPEN:
-        case EMR_CREATEBRUSHINDIRECT:
-        case EMR_CREATEMONOBRUSH:
-        case EMR_CREATEDIBPATTERNBRUSHPT:
-        case EMR_EXTCREATEFONTINDIRECTW:
-            createObject(r);
-            break;
-        case EMR_SELECTOBJECT:
-            selectObject(r.u32(8));
-            break;
-        case EMR_DELETEOBJECT:
-            deleteObject(r);
-            break;
-        case EMR_SETTEXTALIGN:
-        case EMR_SETTEXTCOLOR:
-        case EMR_SETBKCOLOR:
-        case EMR_SETBKMODE:
-        case EMR_SETROP2:
-        case EMR_SETPOLYFILLMODE:
-        case EMR_SETSTRETCHBLTMODE:
-            setMode(r);
-            break;
-        case EMR_MOVETOEX:
-        case EMR_LINETO:
-        case EMR_RECTANGLE:
-        case EMR_ELLIPSE:
-        case EMR_ROUNDRECT:
-        case EMR_POLYGON16:
-        case EMR_POLYGON:
-        case EMR_POLYLINE16:
-        case EMR_POLYLINE:
-            drawShape(r);
-            break;
-        case EMR_EXTTEXTOUTW:
-        case EMR_EXTTEXTOUTA:
-            text(r);
-            break;
-        case EMR_STRETCHDIBITS:
-            stretchDib(r);
-            break;
-        case EMR_INTERSECTCLIPRECT:
-        case EMR_EXCLUDECLIPRECT:
-        case EMR_EXTSELECTCLIPRGN:
-            clip(r);
-            break;
-        case EMR_SAVEDC:
-            saveState(SavedFor::Picture);
-            break;
-        case EMR_RESTOREDC:
-            restoreState(-std::int64_t(r.i32(8)));
-            break;
-        case EMR_SETVIEWPORTORGEX:
-        case EMR_SETWORLDTRANSFORM:
-        case EMR_MODIFYWORLDTRANSFORM:
-            transform(r);
-            break;
-        default:
-            break;
-        }
+// origin, and clipping is undone by restoring a state saved before it. The handle table grows
+// with the handles the records create, so the records can come one at a time, before the
+// header's handle count is known.
+void EmfToWmf::play(const EmfRecord& r) {
+    switch (r.Type) {
+    case EMR_CREATEPEN:
+    case EMR_EXTCREATEPEN:
+    case EMR_CREATEBRUSHINDIRECT:
+    case EMR_CREATEMONOBRUSH:
+    case EMR_CREATEDIBPATTERNBRUSHPT:
+    case EMR_EXTCREATEFONTINDIRECTW:
+        createObject(r);
+        break;
+    case EMR_SELECTOBJECT:
+        selectObject(r.u32(8));
+        break;
+    case EMR_DELETEOBJECT:
+        deleteObject(r);
+        break;
+    case EMR_SETTEXTALIGN:
+    case EMR_SETTEXTCOLOR:
+    case EMR_SETBKCOLOR:
+    case EMR_SETBKMODE:
+    case EMR_SETROP2:
+    case EMR_SETPOLYFILLMODE:
+    case EMR_SETSTRETCHBLTMODE:
+        setMode(r);
+        break;
+    case EMR_MOVETOEX:
+    case EMR_LINETO:
+    case EMR_RECTANGLE:
+    case EMR_ELLIPSE:
+    case EMR_ROUNDRECT:
+    case EMR_POLYGON16:
+    case EMR_POLYGON:
+    case EMR_POLYLINE16:
+    case EMR_POLYLINE:
+        drawShape(r);
+        break;
+    case EMR_EXTTEXTOUTW:
+    case EMR_EXTTEXTOUTA:
+        text(r);
+        break;
+    case EMR_STRETCHDIBITS:
+        stretchDib(r);
+        break;
+    case EMR_INTERSECTCLIPRECT:
+    case EMR_EXCLUDECLIPRECT:
+    case EMR_EXTSELECTCLIPRGN:
+        clip(r);
+        break;
+    case EMR_SAVEDC:
+        saveState(SavedFor::Picture);
+        break;
+    case EMR_RESTOREDC:
+        restoreState(-std::int64_t(r.i32(8)));
+        break;
+    case EMR_SETVIEWPORTORGEX:
+    case EMR_SETWORLDTRANSFORM:
+    case EMR_MODIFYWORLDTRANSFORM:
+        transform(r);
+        break;
+    default:
+        break;
     }
 }
 
@@ -738,24 +735,9 @@ void EmfToWmf::transform(const EmfRecord& r) {
     }
 }
 
-} // namespace
-
-QByteArray emfToWmf(const QByteArray& Emf, int Width, int Height) {
-    EmfToWmf converter;
-    WmfBuilder& out = converter.out;
-    out.simple(META_SETMAPMODE, 8); // MM_ANISOTROPIC
-    out.begin(META_SETWINDOWORG);
-    out.sword(0);
-    out.sword(0);
-    out.end();
-    out.begin(META_SETWINDOWEXT);
-    out.sword(clamp16(Height));
-    out.sword(clamp16(Width));
-    out.end();
-    converter.run(Emf);
-    out.begin(META_EOF);
-    out.end();
-
+// The placeable header and the metafile header, with the file's totals.
+QByteArray wmfHeaders(int Width, int Height, std::uint32_t Words, std::uint16_t Objects,
+                      std::uint32_t MaxRecord) {
     QByteArray file;
     auto w16 = [&](std::uint16_t v) {
         char b[2];
@@ -784,11 +766,85 @@ QByteArray emfToWmf(const QByteArray& Emf, int Width, int Height) {
     w16(1);
     w16(9);
     w16(0x0300);
-    w32(std::uint32_t(9 + out.body.size() / 2));
-    w16(std::uint16_t(std::max<std::size_t>(1, out.slots.size())));
-    w32(out.maxRecord);
+    w32(Words);
+    w16(Objects);
+    w32(MaxRecord);
     w16(0);
-    file.append(out.body);
+    return file;
+}
+
+} // namespace
+
+struct WmfStreamWriter::Impl {
+    EmfToWmf converter;
+    Output write;
+    int width = 0;
+    int height = 0;
+    std::uint64_t sent = 0; // bytes of records handed to write
+    bool finished = false;
+
+    void flush() {
+        QByteArray& body = converter.out.body;
+        if (body.isEmpty())
+            return;
+        write(body.constData(), body.size());
+        sent += std::uint64_t(body.size());
+        body.resize(0);
+    }
+};
+
+WmfStreamWriter::WmfStreamWriter(int Width, int Height, Output Write)
+    : d(std::make_unique<Impl>()) {
+    d->write = std::move(Write);
+    d->width = Width;
+    d->height = Height;
+    const QByteArray headers = wmfHeaders(Width, Height, 0, 0, 0);
+    d->write(headers.constData(), headers.size());
+    WmfBuilder& out = d->converter.out;
+    out.simple(META_SETMAPMODE, 8); // MM_ANISOTROPIC
+    out.begin(META_SETWINDOWORG);
+    out.sword(0);
+    out.sword(0);
+    out.end();
+    out.begin(META_SETWINDOWEXT);
+    out.sword(clamp16(Height));
+    out.sword(clamp16(Width));
+    out.end();
+}
+
+WmfStreamWriter::~WmfStreamWriter() = default;
+
+void WmfStreamWriter::Record(const EmfRecord& Record) {
+    d->converter.play(Record);
+    // Records are written whole: what the converter holds goes out between records.
+    if (d->converter.out.body.size() >= 256 * 1024)
+        d->flush();
+}
+
+QByteArray WmfStreamWriter::Finish() {
+    WmfBuilder& out = d->converter.out;
+    if (!d->finished) {
+        d->finished = true;
+        out.begin(META_EOF);
+        out.end();
+        d->flush();
+    }
+    return wmfHeaders(d->width, d->height, std::uint32_t(9 + d->sent / 2),
+                      std::uint16_t(std::max<std::size_t>(1, out.slots.size())), out.maxRecord);
+}
+
+QByteArray emfToWmf(const QByteArray& Emf, int Width, int Height) {
+    QByteArray file;
+    WmfStreamWriter writer(Width, Height,
+                           [&file](const char* data, qsizetype size) { file.append(data, size); });
+    EmfRecordReader reader(Emf);
+    if (reader.IsValid()) {
+        EmfRecord r;
+        while (reader.Next(&r))
+            writer.Record(r);
+    }
+    const QByteArray headers = writer.Finish();
+    std::memcpy(file.data(), headers.constData(), std::size_t(headers.size()));
     return file;
 }
 
