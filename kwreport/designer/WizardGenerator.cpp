@@ -16,6 +16,7 @@
 #include <QTableWidget>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <functional>
 
 namespace kw {
@@ -259,7 +260,7 @@ void addPageFooter(TKwReport& Report, Style ReportStyle, int W) {
 }
 
 // A group header and footer on Expression; the header shows the group's value.
-void addGroup(TKwReport& Report, const QString& Expression, Style ReportStyle) {
+void addGroup(TKwReport& Report, const QString& Expression, Style ReportStyle, int W) {
     int headerIndex = -1, footerIndex = -1;
     Report.AddGroup(headerIndex, footerIndex, Expression, 0, false, false);
     TKwRBand* header = Report.Bands(headerIndex);
@@ -275,8 +276,9 @@ void addGroup(TKwReport& Report, const QString& Expression, Style ReportStyle) {
         label->SetWordWrap(false);
         const int h = label->Height();
         auto* value = header->AddControl<TKwRExpression>();
-        value->SetLeft(165);
-        value->SetTop(1);
+        // The value takes the rest of the line: an element's own small width would cut
+        // the group's value, or print a number as #### in the heading's large font.
+        value->SetBounds(165, 1, std::max(value->Width(), W - 165 - 2), value->Height());
         value->SetExpression(Expression);
         applyStyle(value, roleHeading, ReportStyle);
         value->SetStretch(false);
@@ -287,7 +289,7 @@ void addGroup(TKwReport& Report, const QString& Expression, Style ReportStyle) {
 }
 
 // A running calculation per filled row of the grid, in the band its reset names.
-void addCalculations(TKwReport& Report, const TfrmKwRWizard& Wizard) {
+void addCalculations(TKwReport& Report, const TfrmKwRWizard& Wizard, int W) {
     const QTableWidget* grid = Wizard.sgCalculate;
     for (int row = 1; row < grid->rowCount(); ++row) {
         auto cell = [&](int Column) {
@@ -326,8 +328,8 @@ void addCalculations(TKwReport& Report, const TfrmKwRWizard& Wizard) {
                 break;
             }
             auto* value = band->AddControl<TKwRExpression>();
-            value->SetLeft(10);
-            value->SetTop(1);
+            // As wide as the line, so that a total is never cut to ####.
+            value->SetBounds(10, 1, std::max(value->Width(), W - 20), value->Height());
             value->SetExpression(x);
             value->Calculation()->SetResetGroup(r);
             value->Calculation()->SetResetType(resetType);
@@ -370,8 +372,8 @@ void GenerateWizardReport(TKwReport& Report, const TfrmKwRWizard& Wizard, int Pr
     ignoringErrors([&] { addPageFooter(Report, reportStyle, W); });
     for (int level = 1; level <= 3; ++level)
         if (const QString group = Wizard.GroupExpression(level); !group.isEmpty())
-            addGroup(Report, group, reportStyle);
-    addCalculations(Report, Wizard);
+            addGroup(Report, group, reportStyle, W);
+    addCalculations(Report, Wizard, W);
 }
 
 bool RunReportWizard(TfrmReportDesigner& Window) {

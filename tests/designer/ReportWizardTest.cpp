@@ -604,8 +604,7 @@ TEST(ReportWizard, GroupsOneToThreeLevels) {
             const auto* value = qobject_cast<TKwRExpression*>(header->Control(1));
             ASSERT_TRUE(value);
             EXPECT_EQ(value->Expression(), fields[level - 1]);
-            EXPECT_EQ(value->Left(), 165);
-            EXPECT_EQ(value->Top(), 1);
+            EXPECT_EQ(value->BoundsRect(), QRect(165, 1, s.printableWidth() - 167, 35));
             expectHeading(value, corporative);
         }
     }
@@ -668,9 +667,7 @@ TEST(ReportWizard, CalculationsGoToTheBandTheirResetNames) {
         EXPECT_EQ(value->Expression(), QString::fromUtf8(e.expression));
         EXPECT_EQ(value->Calculation()->ResetType(), e.resetType);
         EXPECT_EQ(value->Calculation()->ResetGroup(), QString::fromUtf8(e.resetGroup));
-        EXPECT_EQ(value->Left(), 10);
-        EXPECT_EQ(value->Top(), 1);
-        EXPECT_EQ(value->Height(), 35);
+        EXPECT_EQ(value->BoundsRect(), QRect(10, 1, s.printableWidth() - 20, 35));
         EXPECT_EQ(value->Font()->Size(), 14);
         EXPECT_EQ(target->Height(), 37);
     }
