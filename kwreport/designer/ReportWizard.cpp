@@ -103,7 +103,7 @@ QGroupBox* radioGroup(QWidget* parent, QRect geometry, int Items, QButtonGroup* 
     auto* box = new QGroupBox(parent);
     box->setGeometry(geometry);
     auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(8, 4, 4, 4);
+    layout->setContentsMargins(6, 4, 2, 4);
     layout->setSpacing(0);
     for (int i = 0; i < Items; ++i) {
         auto* button = new QRadioButton(box);
@@ -215,8 +215,8 @@ void TfrmKwRWizard::buildTypePage(QWidget* Page) {
     pbReportStyle->setGeometry(16, 10, 116, 135);
     m_typeButtons = new QButtonGroup(this);
     m_styleButtons = new QButtonGroup(this);
-    rgReportType = radioGroup(Page, QRect(150, 24, 134, 105), 3, m_typeButtons);
-    rgReportStyle = radioGroup(Page, QRect(292, 24, 134, 105), 4, m_styleButtons);
+    rgReportType = radioGroup(Page, QRect(138, 24, 146, 105), 3, m_typeButtons);
+    rgReportStyle = radioGroup(Page, QRect(288, 24, 146, 105), 4, m_styleButtons);
     connect(m_typeButtons, &QButtonGroup::idClicked, this, [this] { typeOrStyleClicked(); });
     connect(m_styleButtons, &QButtonGroup::idClicked, this, [this] { typeOrStyleClicked(); });
 }
@@ -232,9 +232,12 @@ void TfrmKwRWizard::buildFieldPage(QWidget* Page) {
     lvFields->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvFields->setMouseTracking(true);
     lvFields->header()->setSectionsClickable(false);
-    lvFields->header()->setStretchLastSection(true);
-    const int widths[] = {80, 100, 100, 70};
-    for (int i = 0; i < 4; ++i)
+    lvFields->header()->setStretchLastSection(false);
+    lvFields->header()->setMinimumSectionSize(30);
+    lvFields->header()->setTextElideMode(Qt::ElideRight);
+    // The length column takes what is left beside the others.
+    const int widths[] = {100, 100, 104, 62, 56};
+    for (int i = 0; i < 5; ++i)
         lvFields->setColumnWidth(i, widths[i]);
     cbAutoFit = new QCheckBox(Page);
     cbAutoFit->setGeometry(7, 164, 425, 18);

@@ -18,7 +18,9 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -351,6 +353,80 @@ TEST(ReportWizard, CellListsEditTheCalculationGrid) {
     wizard.sgCalculate->setCurrentCell(2, 0);
     EXPECT_FALSE(wizard.cbExpression->isVisible());
     EXPECT_FALSE(wizard.cbCalcType->isVisible());
+}
+
+// Every caption fits its control on every step in all six languages. With KW_WIZARD_SHOTS
+// naming a folder, each step is saved there as designer-wizard-STEP-LANGUAGE.png.
+TEST(ReportWizard, TextsFitTheirControlsInEveryLanguage) {
+    const char* const codes[] = {"en", "ru", "uk", "de", "fr", "es"};
+    const QString shots = qEnvironmentVariable("KW_WIZARD_SHOTS");
+    for (int language = 0; language < 6; ++language) {
+        SCOPED_TRACE(codes[language]);
+        Scene s;
+        TfrmKwRWizard wizard{TKwRLangID(language)};
+        FillWizardLists(wizard, *s.report);
+        wizard.show();
+        wizard.SetReportType(TfrmKwRWizard::rtColumnar);
+        wizard.SetReportStyle(TfrmKwRWizard::rsPresentative);
+        for (int step = 1; step <= 4; ++step) {
+            SCOPED_TRACE(step);
+            if (step == 3) {
+                chooseGroup(wizard, 1, QStringLiteral("Orders.Company"));
+                chooseGroup(wizard, 2, QStringLiteral("Orders.OrderNo"));
+            }
+            if (step == 4) {
+                setCalculation(wizard, 1, QStringLiteral("Orders.Amount paid"),
+                               wizard.cbCalcType->itemText(2), QStringLiteral("Orders.Company"));
+                setCalculation(wizard, 2, QStringLiteral("Orders.Amount paid"),
+                               wizard.cbCalcType->itemText(2), wizard.cbResetBy->itemText(0));
+                wizard.sgCalculate->setCurrentCell(2, 0);
+                wizard.sgCalculate->setCurrentCell(2, TfrmKwRWizard::ccCalcType);
+            }
+            if (step == 2) {
+                // Every column of the field list is in view.
+                const QHeaderView* header = wizard.lvFields->header();
+                EXPECT_LE(header->length(), wizard.lvFields->viewport()->width());
+                const QFontMetrics metrics(header->font());
+                for (int column = 0; column < 5; ++column) {
+                    const QString title = wizard.lvFields->headerItem()->text(column);
+                    EXPECT_LE(metrics.horizontalAdvance(title) + 10, header->sectionSize(column))
+                        << title.toStdString();
+                }
+            }
+            auto plain = [](QString text) { return text.remove(QLatin1Char('&')); };
+            for (QWidget* control : wizard.findChildren<QWidget*>()) {
+                if (!control->isVisible())
+                    continue;
+                const QFontMetrics metrics(control->font());
+                const std::string name = control->metaObject()->className() +
+                                         (" " + control->objectName().toStdString());
+                if (auto* label = qobject_cast<QLabel*>(control)) {
+                    EXPECT_LE(metrics.horizontalAdvance(label->text()), label->width())
+                        << label->text().toStdString();
+                } else if (auto* push = qobject_cast<QPushButton*>(control)) {
+                    EXPECT_LE(metrics.horizontalAdvance(plain(push->text())) + 12, push->width())
+                        << push->text().toStdString();
+                } else if (auto* button = qobject_cast<QAbstractButton*>(control);
+                           button && !button->text().isEmpty()) {
+                    EXPECT_LE(button->sizeHint().width(), button->width())
+                        << button->text().toStdString();
+                    EXPECT_LE(button->geometry().right(), button->parentWidget()->width() - 2)
+                        << button->text().toStdString();
+                } else if (auto* box = qobject_cast<QGroupBox*>(control)) {
+                    EXPECT_LE(metrics.horizontalAdvance(box->title()) + 16, box->width())
+                        << box->title().toStdString();
+                }
+            }
+            if (!shots.isEmpty()) {
+                QDir().mkpath(shots);
+                wizard.grab().save(QStringLiteral("%1/designer-wizard-%2-%3.png")
+                                       .arg(shots)
+                                       .arg(step)
+                                       .arg(QString::fromLatin1(codes[language])));
+            }
+            wizard.btnNext->click();
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------
