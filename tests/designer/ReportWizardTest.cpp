@@ -2,6 +2,7 @@
 // grouping, calculations, cancelling, and the whole run as one undo step of the designer.
 
 #include "designer/ReportWizard.h"
+#include "designer/DesignSurface.h"
 #include "designer/KwDesign.h"
 #include "designer/ReportDesigner.h"
 #include "designer/ReportUndo.h"
@@ -89,7 +90,10 @@ struct Scene {
                 Drive(*wizard);
             } else if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
                 const bool yes = Answer ? Answer(*box) : true;
-                box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+                if (QAbstractButton* button = box->button(yes ? QMessageBox::Yes : QMessageBox::No))
+                    button->click();
+                else
+                    box->reject();
             }
         });
         window->btnWizardReport->click();
@@ -781,6 +785,25 @@ TEST(ReportWizard, CancelOnStepTwoAsksAndNoKeepsTheWizardOpen) {
                                                        "not be created. Abort wizard?")));
     EXPECT_EQ(ReportDefinition(s.report), before);
     EXPECT_EQ(s.window->Changes()->UndoStack()->count(), steps);
+}
+
+// A report with unsaved changes asks first; keeping on editing it leaves the wizard unshown.
+TEST(ReportWizard, UnsavedChangesAreAskedAboutFirst) {
+    Scene s;
+    s.window->Surface()->Change(QStringLiteral("edit"),
+                                [&] { s.report->Bands(0)->AddControl<TKwRLabel>(); });
+    const QByteArray before = ReportDefinition(s.report);
+    bool shown = false;
+    QStringList questions;
+    s.runWizard([&](TfrmKwRWizard&) { shown = true; },
+                [&](QMessageBox& box) {
+                    questions << box.text();
+                    return false;
+                });
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(questions,
+              QStringList(QStringLiteral("The report has been changed. Save the changes?")));
+    EXPECT_EQ(ReportDefinition(s.report), before);
 }
 
 TEST(ReportWizard, TheRunIsOneUndoStepRestoringTheDefinition) {
