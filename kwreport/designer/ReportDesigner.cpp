@@ -5,7 +5,9 @@
 #include "designer/KwDesign.h"
 #include "designer/KwRPopupMenu.h"
 #include "designer/ReportUndo.h"
+#include "designer/WizardGenerator.h"
 #include "lang/KwLang.h"
+#include "lang/TextIds.h"
 #include "platform/core/Exceptions.h"
 #include "preview/Preview.h"
 #include "preview/PreviewIcons.h"
@@ -311,7 +313,7 @@ void TfrmReportDesigner::ApplyLanguage() {
         {btnCenterJustify, 1876}, {btnRightJustify, 1877}, {btnBackColor, 1878},
         {btnFrameColor, 1879},    {btnFontColor, 1880},    {btnUpLine, 1890},
         {btnLeftLine, 1891},      {btnDownLine, 1892},     {btnRightLine, 1893},
-        {btnTypeLine, 1894},      {btnUndo, 6000},         {btnRedo, 6001}};
+        {btnTypeLine, 1894},      {btnUndo, text::Undo},   {btnRedo, text::Redo}};
     for (const auto& [control, ident] : hints)
         control->setToolTip(LoadLangString(language, ident));
     for (int tag = 0; tag < 10; ++tag)
@@ -397,8 +399,7 @@ void TfrmReportDesigner::buildToolBars(QWidget* Bar) {
     btnUndo = barButton(mode, 580, designerIcon(QStringLiteral("undo")));
     btnRedo = barButton(mode, 604, designerIcon(QStringLiteral("redo")));
     // The dialogs these open are still to come.
-    for (QToolButton* button :
-         {btnWizardReport, btnLayout, btnReportSet, btnGroups, btnKwRExplorer})
+    for (QToolButton* button : {btnLayout, btnReportSet, btnGroups, btnKwRExplorer})
         button->setEnabled(false);
 
     cbFont = new TKwFontNamesCombo(fontRow);
@@ -459,6 +460,7 @@ void TfrmReportDesigner::buildToolBars(QWidget* Bar) {
     }
 
     connect(btnNewReport, &QToolButton::clicked, this, [this] { newReport(); });
+    connect(btnWizardReport, &QToolButton::clicked, this, [this] { RunReportWizard(*this); });
     connect(btnOpenReport, &QToolButton::clicked, this, [this] { openReport(); });
     connect(btnSaveToFile, &QToolButton::clicked, this, [this] { saveReport(); });
     connect(btnPrint, &QToolButton::clicked, this, [this] { previewOrPrint(true); });
@@ -652,8 +654,9 @@ void TfrmReportDesigner::SetFileName(const QString& Value) {
 }
 
 void TfrmReportDesigner::updateTitle() {
-    const QString name = m_fileName.isEmpty() ? LoadLangString(Report()->CurrentLanguage(), 6007)
-                                              : QFileInfo(m_fileName).fileName();
+    const QString name = m_fileName.isEmpty()
+                             ? LoadLangString(Report()->CurrentLanguage(), text::UntitledReport)
+                             : QFileInfo(m_fileName).fileName();
     setWindowTitle(QStringLiteral("%1 - %2[*]").arg(Report()->ProductTitle(), name));
 }
 
@@ -665,13 +668,15 @@ bool TfrmReportDesigner::MayLeaveReport() {
     if (!IsModified())
         return true;
     const TKwRLangID language = Report()->CurrentLanguage();
-    QMessageBox box(QMessageBox::Question, LoadLangString(language, 6002),
-                    LoadLangString(language, 6003), QMessageBox::NoButton, this);
-    QAbstractButton* save = box.addButton(LoadLangString(language, 6004), QMessageBox::AcceptRole);
-    QAbstractButton* discard =
-        box.addButton(LoadLangString(language, 6005), QMessageBox::DestructiveRole);
+    QMessageBox box(QMessageBox::Question, LoadLangString(language, text::SaveChangesTitle),
+                    LoadLangString(language, text::SaveChangesQuestion), QMessageBox::NoButton,
+                    this);
+    QAbstractButton* save =
+        box.addButton(LoadLangString(language, text::SaveChangesButton), QMessageBox::AcceptRole);
+    QAbstractButton* discard = box.addButton(LoadLangString(language, text::DiscardChangesButton),
+                                             QMessageBox::DestructiveRole);
     QAbstractButton* cancel =
-        box.addButton(LoadLangString(language, 6006), QMessageBox::RejectRole);
+        box.addButton(LoadLangString(language, text::KeepEditingButton), QMessageBox::RejectRole);
     box.setDefaultButton(static_cast<QPushButton*>(save));
     box.setEscapeButton(cancel);
     ExecDialog(box);
