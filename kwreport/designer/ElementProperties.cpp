@@ -54,8 +54,11 @@ bool EditControlProperties(TKwRDesignSurface& Surface, TKwRControl* Control, QWi
         LoadLangString(report ? report->CurrentLanguage() : lnEnglish, text::PropertiesChange);
     const bool ok = ExecutePropertyDialog(
         Control, parent, [&](const std::function<void()>& Apply) { Surface.Change(name, Apply); });
+    // The rebuild frees the band areas, and the double click that opened the dialog is still
+    // being handled by one of them: it waits until that event is done.
     if (ok && band)
-        Surface.Rebuild();
+        QMetaObject::invokeMethod(
+            &Surface, [&Surface] { Surface.Rebuild(); }, Qt::QueuedConnection);
     return ok;
 }
 

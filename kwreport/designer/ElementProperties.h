@@ -32,7 +32,8 @@ bool ExecutePropertyDialog(TKwRControl* Control, QWidget* parent = nullptr,
 void InstallPropertyDialogs();
 
 // The designer's double click and context menu: the dialog's OK is one step of the
-// surface's undo stack, and a band's dialog rebuilds the surface (its type may have moved it).
+// surface's undo stack, and a band's dialog rebuilds the surface (its type may have moved it)
+// once the event being handled is done.
 bool EditControlProperties(TKwRDesignSurface& Surface, TKwRControl* Control,
                            QWidget* parent = nullptr);
 
