@@ -117,6 +117,7 @@ TfrmControl::TfrmControl(TControlDialogType Type, QWidget* parent)
         positions->addWidget(rbPosition[i]);
         m_positions->addButton(rbPosition[i], i);
     }
+    positions->addStretch();
     middle->addWidget(rgPosition, 1);
     m_side = new QVBoxLayout;
     m_side->addStretch();
@@ -213,7 +214,8 @@ QString TfrmControl::text(int Ident) const {
 }
 
 void TfrmControl::addFieldRow(QLabel* Label, QWidget* Editor, QWidget* Button) {
-    const int row = m_fields->rowCount();
+    // (An empty grid counts one row already.)
+    const int row = m_fieldRows++;
     m_fields->addWidget(Label, row, 0);
     m_fields->addWidget(Editor, row, 1);
     if (Button)

@@ -141,6 +141,7 @@ private:
     std::unique_ptr<TKwRHighLights> m_highLights;
     QButtonGroup* m_positions;
     QGridLayout* m_fields;
+    int m_fieldRows = 0;
     QBoxLayout* m_side;
     QBoxLayout* m_lower;
     bool m_loadingHighLight = false;

@@ -20,7 +20,7 @@ namespace kw {
 TfrmLabel::TfrmLabel(TControlDialogType Type, QWidget* parent) : TfrmControl(Type, parent) {
     btnFullText = new QToolButton(tsGeneral);
     btnFullText->setText(QStringLiteral("..."));
-    fieldGrid()->addWidget(btnFullText, 0, 2);
+    fieldGrid()->addWidget(btnFullText, 0, 2); // beside the display name
     gbSize = new QGroupBox(tsGeneral);
     auto* size = new QVBoxLayout(gbSize);
     cbStretch = new QCheckBox(gbSize);
