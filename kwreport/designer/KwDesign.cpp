@@ -117,4 +117,10 @@ TKwReport* TKwRDesigner::Execute() {
     return Report();
 }
 
+void DesignReport(TKwReport* Report) {
+    TKwRDesigner designer;
+    designer.SetReport(Report);
+    designer.Execute();
+}
+
 } // namespace kw

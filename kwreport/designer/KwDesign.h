@@ -107,4 +107,8 @@ private:
     QString m_fileName;
 };
 
+// Opens the designer window modally on Report with a designer of its own, whose options come
+// from the registry when it starts and go back there when the window is closed.
+void DesignReport(TKwReport* Report);
+
 } // namespace kw

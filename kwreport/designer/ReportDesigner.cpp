@@ -6,6 +6,7 @@
 #include "designer/KwRPopupMenu.h"
 #include "designer/ReportUndo.h"
 #include "lang/KwLang.h"
+#include "lang/TextIds.h"
 #include "platform/core/Exceptions.h"
 #include "preview/Preview.h"
 #include "preview/PreviewIcons.h"
@@ -311,7 +312,7 @@ void TfrmReportDesigner::ApplyLanguage() {
         {btnCenterJustify, 1876}, {btnRightJustify, 1877}, {btnBackColor, 1878},
         {btnFrameColor, 1879},    {btnFontColor, 1880},    {btnUpLine, 1890},
         {btnLeftLine, 1891},      {btnDownLine, 1892},     {btnRightLine, 1893},
-        {btnTypeLine, 1894},      {btnUndo, 6000},         {btnRedo, 6001}};
+        {btnTypeLine, 1894},      {btnUndo, text::Undo},   {btnRedo, text::Redo}};
     for (const auto& [control, ident] : hints)
         control->setToolTip(LoadLangString(language, ident));
     for (int tag = 0; tag < 10; ++tag)
@@ -652,8 +653,9 @@ void TfrmReportDesigner::SetFileName(const QString& Value) {
 }
 
 void TfrmReportDesigner::updateTitle() {
-    const QString name = m_fileName.isEmpty() ? LoadLangString(Report()->CurrentLanguage(), 6007)
-                                              : QFileInfo(m_fileName).fileName();
+    const QString name = m_fileName.isEmpty()
+                             ? LoadLangString(Report()->CurrentLanguage(), text::UntitledReport)
+                             : QFileInfo(m_fileName).fileName();
     setWindowTitle(QStringLiteral("%1 - %2[*]").arg(Report()->ProductTitle(), name));
 }
 
@@ -665,13 +667,15 @@ bool TfrmReportDesigner::MayLeaveReport() {
     if (!IsModified())
         return true;
     const TKwRLangID language = Report()->CurrentLanguage();
-    QMessageBox box(QMessageBox::Question, LoadLangString(language, 6002),
-                    LoadLangString(language, 6003), QMessageBox::NoButton, this);
-    QAbstractButton* save = box.addButton(LoadLangString(language, 6004), QMessageBox::AcceptRole);
-    QAbstractButton* discard =
-        box.addButton(LoadLangString(language, 6005), QMessageBox::DestructiveRole);
+    QMessageBox box(QMessageBox::Question, LoadLangString(language, text::SaveChangesTitle),
+                    LoadLangString(language, text::SaveChangesQuestion), QMessageBox::NoButton,
+                    this);
+    QAbstractButton* save =
+        box.addButton(LoadLangString(language, text::SaveChangesButton), QMessageBox::AcceptRole);
+    QAbstractButton* discard = box.addButton(LoadLangString(language, text::DiscardChangesButton),
+                                             QMessageBox::DestructiveRole);
     QAbstractButton* cancel =
-        box.addButton(LoadLangString(language, 6006), QMessageBox::RejectRole);
+        box.addButton(LoadLangString(language, text::KeepEditingButton), QMessageBox::RejectRole);
     box.setDefaultButton(static_cast<QPushButton*>(save));
     box.setEscapeButton(cancel);
     ExecDialog(box);

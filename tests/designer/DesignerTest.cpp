@@ -204,6 +204,33 @@ TEST(Designer, ExecuteShowsTheReportBeingDesignedAndEndsIdle) {
     EXPECT_EQ(report.ReportState(), rstIdle);
 }
 
+// DesignReport runs a designer of its own: its options come from the registry and a change
+// made in the window goes back there when it closes.
+TEST(Designer, DesignReportReadsAndWritesTheOptions) {
+    RegistryFile file;
+    TKwReport report;
+    {
+        TKwRDesigner designer;
+        designer.Options()->SetGridSizeX(13);
+    }
+    int shown = 0;
+    HookGuard hook([&](QDialog& dialog) {
+        ++shown;
+        auto* window = qobject_cast<TfrmReportDesigner*>(&dialog);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(report.ReportState(), rstDesigning);
+        EXPECT_EQ(window->Designer()->Options()->GridSizeX(), 13);
+        window->Designer()->Options()->SetGridSizeY(21);
+        dialog.accept();
+    });
+    DesignReport(&report);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(report.ReportState(), rstIdle);
+    TKwRDesigner after;
+    EXPECT_EQ(after.Options()->GridSizeX(), 13);
+    EXPECT_EQ(after.Options()->GridSizeY(), 21);
+}
+
 // Picking a palette tool and clicking a band inserts the element, shows its bounds in the
 // status bar and presses the arrow again; the mouse position follows in its panel.
 TEST(Designer, WindowPaletteAndStatusBar) {
