@@ -5,6 +5,7 @@
 #include "designer/KwDesign.h"
 #include "designer/KwRPopupMenu.h"
 #include "designer/ReportUndo.h"
+#include "designer/WizardGenerator.h"
 #include "lang/KwLang.h"
 #include "lang/TextIds.h"
 #include "platform/core/Exceptions.h"
@@ -398,8 +399,7 @@ void TfrmReportDesigner::buildToolBars(QWidget* Bar) {
     btnUndo = barButton(mode, 580, designerIcon(QStringLiteral("undo")));
     btnRedo = barButton(mode, 604, designerIcon(QStringLiteral("redo")));
     // The dialogs these open are still to come.
-    for (QToolButton* button :
-         {btnWizardReport, btnLayout, btnReportSet, btnGroups, btnKwRExplorer})
+    for (QToolButton* button : {btnLayout, btnReportSet, btnGroups, btnKwRExplorer})
         button->setEnabled(false);
 
     cbFont = new TKwFontNamesCombo(fontRow);
@@ -460,6 +460,7 @@ void TfrmReportDesigner::buildToolBars(QWidget* Bar) {
     }
 
     connect(btnNewReport, &QToolButton::clicked, this, [this] { newReport(); });
+    connect(btnWizardReport, &QToolButton::clicked, this, [this] { RunReportWizard(*this); });
     connect(btnOpenReport, &QToolButton::clicked, this, [this] { openReport(); });
     connect(btnSaveToFile, &QToolButton::clicked, this, [this] { saveReport(); });
     connect(btnPrint, &QToolButton::clicked, this, [this] { previewOrPrint(true); });
