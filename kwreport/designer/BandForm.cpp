@@ -1,6 +1,5 @@
 #include "BandForm.h"
 
-#include "DialogLinks.h"
 #include "lang/TextIds.h"
 
 #include <QCheckBox>
@@ -33,7 +32,6 @@ TfrmKwRBand::TfrmKwRBand(QWidget* parent) : TfrmControl(cdtBand, parent) {
     cbExpression->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     btnExpressionName = new QToolButton(tsGeneral);
     btnExpressionName->setText(QStringLiteral("..."));
-    btnExpressionName->setEnabled(ExpressionBuilderAvailable());
     addFieldRow(lblExpression, cbExpression, btnExpressionName);
     cbStretch = new QCheckBox(tsGeneral);
     addSideWidget(cbStretch);

@@ -1,6 +1,6 @@
 #include "CalculationForm.h"
 
-#include "DialogLinks.h"
+#include "ExpBuilder.h"
 #include "lang/TextIds.h"
 #include "report/KwRBase.h"
 #include "widgets/ExecDialog.h"
@@ -156,7 +156,6 @@ TfrmKwRVariable::TfrmKwRVariable(QWidget* parent) : TfrmCalculation(parent) {
     edExpression = new QLineEdit(this);
     btnExp = new QToolButton(this);
     btnExp->setText(QStringLiteral("..."));
-    btnExp->setEnabled(ExpressionBuilderAvailable());
     fieldGrid()->addWidget(lblDisplayName, 0, 0);
     fieldGrid()->addWidget(edDisplayName, 0, 1, 1, 2);
     fieldGrid()->addWidget(lblExpression, 1, 0);
@@ -176,8 +175,8 @@ void TfrmKwRVariable::ApplyLanguage(TKwRLangID Language) {
 void TfrmKwRVariable::EditExpression() {
     QString expression = edExpression->text();
     const TDataSetList none;
-    if (RunExpressionBuilder(expression, m_language, m_report ? &m_report->DataSets() : &none,
-                             m_report ? m_report->Variables() : nullptr, this))
+    if (ExecuteExpressionBuilder(expression, m_language, m_report ? &m_report->DataSets() : &none,
+                                 m_report ? m_report->Variables() : nullptr, this))
         edExpression->setText(expression);
 }
 

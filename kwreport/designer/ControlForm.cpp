@@ -1,6 +1,6 @@
 #include "ControlForm.h"
 
-#include "DialogLinks.h"
+#include "ExpBuilder.h"
 #include "PrintWhenForm.h"
 #include "lang/TextIds.h"
 #include "preview/PreviewIcons.h"
@@ -300,7 +300,7 @@ void TfrmControl::SetPosition(TKwRObjectPosition Value) {
 }
 
 bool TfrmControl::buildExpression(QString& Expression) {
-    return RunExpressionBuilder(Expression, m_language, &m_dataSets, m_variables, this);
+    return ExecuteExpressionBuilder(Expression, m_language, &m_dataSets, m_variables, this);
 }
 
 void TfrmControl::fillExpressionList(QComboBox* List, const QString& Expression) const {
@@ -351,7 +351,6 @@ void TfrmControl::updateHighLightControls() {
     for (QWidget* w : {static_cast<QWidget*>(edHLExpression), static_cast<QWidget*>(btnHLExp),
                        static_cast<QWidget*>(btnHLColor), static_cast<QWidget*>(btnHLFont)})
         w->setEnabled(any);
-    btnHLExp->setEnabled(any && ExpressionBuilderAvailable());
     btnDelete->setEnabled(any);
     if (any && lbHighLight->currentRow() < 0)
         ChooseHighLight(0);

@@ -1,7 +1,7 @@
 #include "ExpressionForm.h"
 
 #include "CalculationForm.h"
-#include "DialogLinks.h"
+#include "FormatForm.h"
 #include "lang/TextIds.h"
 
 #include <QComboBox>
@@ -45,8 +45,6 @@ TfrmExpression::TfrmExpression(TControlDialogType Type, QWidget* parent) : TfrmL
     const bool expression = Type == cdtExpression;
     btnExpressionName->setVisible(expression);
     btnCalculation->setVisible(expression);
-    btnExpressionName->setEnabled(ExpressionBuilderAvailable());
-    btnFormatName->setEnabled(FormatDialogAvailable());
 
     connect(cbExpression, &QComboBox::currentIndexChanged, this, &TfrmExpression::entryChosen);
     connect(btnExpressionName, &QToolButton::clicked, this, &TfrmExpression::EditExpression);
@@ -171,7 +169,7 @@ void TfrmExpression::EditExpression() {
 
 void TfrmExpression::EditFormat() {
     QString format = edFormat->text();
-    if (RunFormatDialog(format, Language(), this))
+    if (ExecuteFormatDialog(format, Language(), this))
         edFormat->setText(format);
 }
 

@@ -5,7 +5,9 @@
 
 #include "designer/BandForm.h"
 #include "designer/CalculationForm.h"
+#include "designer/ExpBuilder.h"
 #include "designer/ExpressionForm.h"
+#include "designer/FormatForm.h"
 #include "designer/ImageForm.h"
 #include "designer/LabelForm.h"
 #include "designer/PrintWhenForm.h"
@@ -23,6 +25,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QToolButton>
@@ -773,4 +776,50 @@ TEST(PropertyDialogs, DoubleClickOnTheSurfaceOpensTheDialog) {
     d.surface->ControlMouseDown(rectangle, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5), true);
     EXPECT_EQ(rectangle->RectangleType(), rtRoundRect);
     EXPECT_EQ(d.changes->UndoStack()->count(), 1);
+}
+
+// The "..." buttons: the expression builder's and the format dialog's OK reach the dialog's
+// edits (and through them the element), their Cancel nothing.
+TEST(PropertyDialogs, BuilderAndFormatButtonsFillTheDialog) {
+    for (bool ok : {true, false}) {
+        SCOPED_TRACE(ok);
+        DesignedReport d;
+        auto* expression = d.add<TKwRExpression>();
+        expression->SetExpression(QStringLiteral("Orders.Customer"));
+        expression->SetDisplayName(QStringLiteral("Customer name"));
+        expression->SetFormat(QStringLiteral("@C "));
+        QString built;
+        editAs<TfrmExpression>(
+            d, expression,
+            [](TfrmExpression& f) {
+                f.btnExpressionName->click();
+                f.btnFormatName->click();
+                f.pcElement->setCurrentIndex(1);
+                f.AddHighLight();
+                f.btnHLExp->click();
+            },
+            true,
+            [&](QDialog& dialog) {
+                if (auto* builder = qobject_cast<TfrmExpBuilder*>(&dialog)) {
+                    builder->memoExpression->setPlainText(QStringLiteral("Orders.Amount > 10"));
+                    (ok ? builder->btnOk : builder->btnCancel)->click();
+                } else if (auto* format = qobject_cast<TfrmFormat*>(&dialog)) {
+                    format->rbCharacter->setChecked(true);
+                    format->rbUpperCase->setChecked(true);
+                    built = format->BuildFormat();
+                    (ok ? format->btnOk : format->btnCancel)->click();
+                } else {
+                    ADD_FAILURE() << dialog.metaObject()->className();
+                }
+            });
+        EXPECT_EQ(expression->Expression(),
+                  ok ? QStringLiteral("Orders.Amount > 10") : QStringLiteral("Orders.Customer"));
+        // A name of the user's own stays.
+        EXPECT_EQ(expression->DisplayName(), QStringLiteral("Customer name"));
+        EXPECT_NE(built, QStringLiteral("@C "));
+        EXPECT_EQ(expression->Format(), ok ? built : QStringLiteral("@C "));
+        ASSERT_EQ(expression->HighLights()->Count(), 1);
+        EXPECT_EQ(expression->HighLights()->Items(0)->Expression(),
+                  ok ? QStringLiteral("Orders.Amount > 10") : QString());
+    }
 }
