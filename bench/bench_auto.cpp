@@ -7,7 +7,6 @@
 #include "platform/data/Query.h"
 #include "platform/printers/Printers.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -134,12 +133,3 @@ void BM_AutoReport100kRowsToPdf(benchmark::State& state) {
 BENCHMARK(BM_AutoReport100kRowsToPdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -176,6 +176,4 @@ BENCHMARK(BM_QDataStreamBaseline)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
-
 #include "bench_classes.moc"

@@ -1,1 +1,1 @@
-kw_add_benchmark(bench_data LIBS kw_platform_data)
+kw_add_benchmark(bench_data OWN_MAIN LIBS kw_platform_data)

@@ -1,1 +1,1 @@
-kw_add_benchmark(bench_export LIBS kw_export kw_print kw_widgets)
+kw_add_benchmark(bench_export OWN_MAIN LIBS kw_export kw_print kw_widgets)

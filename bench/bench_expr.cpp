@@ -96,5 +96,3 @@ BENCHMARK_CAPTURE(BM_EvaluateTreeOnly, FieldProduct, fieldProduct);
 BENCHMARK_CAPTURE(BM_EvaluateTreeOnly, TenTermSum, tenTermSum);
 
 } // namespace
-
-BENCHMARK_MAIN();

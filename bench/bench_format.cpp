@@ -4,8 +4,6 @@
 #include "platform/core/NumberFormat.h"
 #include "platform/core/Variant.h"
 
-#include <QCoreApplication>
-
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -98,13 +96,3 @@ void BM_TextOfReal(benchmark::State& state) {
 BENCHMARK(BM_TextOfReal);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -4,7 +4,6 @@
 #include "print/KwFrame.h"
 #include "print/PrintKw.h"
 
-#include <QApplication>
 #include <QBuffer>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -96,12 +95,3 @@ void BM_LoadPgx1000Pages(benchmark::State& state) {
 BENCHMARK(BM_LoadPgx1000Pages)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

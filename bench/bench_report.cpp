@@ -6,7 +6,6 @@
 #include "platform/printers/Printers.h"
 #include "report/KwRBase.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -122,12 +121,3 @@ BENCHMARK(BM_ListToPgxAndPdf)
 
 } // namespace
 } // namespace kw
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

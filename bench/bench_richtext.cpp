@@ -6,7 +6,6 @@
 #include "platform/graphics/Metafile.h"
 #include "platform/graphics/RichEdit.h"
 
-#include <QApplication>
 #include <QTextDocument>
 
 #include <benchmark/benchmark.h>
@@ -72,13 +71,3 @@ void BM_DrawRichText(benchmark::State& state) {
 BENCHMARK(BM_DrawRichText)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -530,11 +530,23 @@ void TFilterExpr::checkConstant(const TExprNode* node) const {
 
 TExprParser::TExprParser(const TDataSetList& dataSets, const QString& text,
                          const TGetVariableEvent& variableResolver)
+    : TExprParser(dataSets, text, variableResolver, nullptr) {}
+
+TExprParser::TExprParser(const TDataSetList& dataSets, const QString& text,
+                         const TGetVariableEvent& variableResolver, qsizetype* errorPosition)
     : m_text(text), m_filter(dataSets, &variableResolver) {
-    NextToken();
-    m_root = ParseOr();
-    if (m_token != etEnd)
-        raise(SExprTermination);
+    try {
+        NextToken();
+        m_root = ParseOr();
+        if (m_token != etEnd)
+            raise(SExprTermination);
+    } catch (...) {
+        if (errorPosition)
+            *errorPosition = std::min(m_tokenStart, m_text.size());
+        throw;
+    }
+    if (errorPosition)
+        *errorPosition = 0;
     m_filter.CheckExpression(m_root);
     // The resolver is the caller's and is asked only while parsing.
     m_filter.SetVariableResolver(nullptr);

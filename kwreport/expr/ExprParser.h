@@ -280,6 +280,10 @@ public:
 
     TExprParser(const TDataSetList& dataSets, const QString& text,
                 const TGetVariableEvent& variableResolver = {});
+    // As above; when the parse raises, *errorPosition is set first to where the token the
+    // parser stopped at starts (0-based).
+    TExprParser(const TDataSetList& dataSets, const QString& text,
+                const TGetVariableEvent& variableResolver, qsizetype* errorPosition);
     ~TExprParser();
     TExprParser(const TExprParser&) = delete;
     TExprParser& operator=(const TExprParser&) = delete;

@@ -6,13 +6,26 @@
 #include "print/PrintKw.h"
 
 #include <QColor>
+#include <QFile>
 #include <QImage>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <vector>
 
 namespace kw::test {
+
+// A text file holding Bytes in a folder of its own, removed with it.
+struct TextFile {
+    QTemporaryDir dir;
+    QString path;
+    explicit TextFile(const QByteArray& bytes) : path(dir.filePath(QStringLiteral("notes.txt"))) {
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(bytes);
+    }
+};
 
 // The texts of a page in drawing order, blanks trimmed and empty ones left out.
 inline QStringList textsOf(const TPageInfo& page) {

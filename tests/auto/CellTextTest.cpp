@@ -22,16 +22,6 @@ using namespace kw::test;
 
 namespace {
 
-struct TextFile {
-    QTemporaryDir dir;
-    QString path;
-    explicit TextFile(const QByteArray& bytes) : path(dir.filePath(QStringLiteral("lines.txt"))) {
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly))
-            file.write(bytes);
-    }
-};
-
 // One text column of `width` characters holding `values`.
 struct TextColumn {
     TMemoryDataSet data;

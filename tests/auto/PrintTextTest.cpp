@@ -16,16 +16,6 @@ using namespace kw::test;
 
 namespace {
 
-struct TextFile {
-    QTemporaryDir dir;
-    QString path;
-    explicit TextFile(const QByteArray& bytes) : path(dir.filePath(QStringLiteral("notes.txt"))) {
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly))
-            file.write(bytes);
-    }
-};
-
 // A text report in a fixed-pitch font, without the progress window.
 void setUp(TKwPrintText& report, const QString& fileName) {
     report.SetAnimatedStatus(false);

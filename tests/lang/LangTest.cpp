@@ -262,8 +262,19 @@ TEST(LangSources, SpanishCoversTheDesignerAndFallsBackElsewhere) {
     const auto classic = std::count_if(spanish.begin(), spanish.end(), [](const auto& entry) {
         return entry.first <= LastLangIdent;
     });
-    EXPECT_GE(classic, 125);
-    EXPECT_LE(classic, 135);
+    EXPECT_GE(classic, 335);
+    EXPECT_LE(classic, 350);
+    // The designer's dialogs: expression builder, display format, groups, options, report
+    // settings with the paper sizes and sources.
+    const std::pair<int, int> dialogs[] = {
+        {1320, 1323}, {1330, 1332}, {1335, 1344}, {1370, 1378}, {1380, 1382}, {1390, 1395},
+        {1400, 1405}, {1410, 1413}, {1420, 1423}, {1430, 1437}, {1440, 1449}, {1480, 1486},
+        {1491, 1493}, {1550, 1561}, {1570, 1572}, {1580, 1586}, {1600, 1606}, {1610, 1617},
+        {1620, 1625}, {1631, 1634}, {1650, 1653}, {1660, 1665}, {1670, 1674}, {1690, 1695},
+        {1730, 1736}, {1752, 1755}, {1950, 1980}, {2000, 2014}};
+    for (const auto& [first, last] : dialogs)
+        for (int ident = first; ident <= last; ++ident)
+            EXPECT_TRUE(spanish.count(ident)) << ident;
     for (int ident : {2063, 2100, 2101, 2102, 2103, 2104, 2110, 2117, 2130, 2138})
         EXPECT_TRUE(spanish.count(ident)) << ident;
     for (int ident = 1001; ident <= 1021; ++ident)

@@ -3,14 +3,19 @@
 #include "platform/classes/Registry.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Metafile.h"
+#include "preview/Preview.h"
 #include "print/PrintKw.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <functional>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace kw::test {
 
@@ -77,6 +82,37 @@ public:
 private:
     QString m_before;
     QTemporaryDir m_dir;
+};
+
+// A preview window on a LinesReport, with its own registry, shown at a chosen client size.
+class PreviewWindowTest : public ::testing::Test {
+protected:
+    PreviewWindowTest(int Pages, int Bars, LinesReport::LinesOf Lines)
+        : report(Pages, Bars, std::move(Lines)) {
+        report.Prepare();
+    }
+
+    // Shows the window with a preview client area of Client (without its scroll bar).
+    void open(QSize client = QSize(700, 500)) {
+        window.SetReport(&report);
+        window.resize(800, 600);
+        window.show();
+        window.KwRPreview->SetZoom(10);
+        QApplication::processEvents();
+        const QSize now = window.KwRPreview->viewport()->size();
+        window.resize(window.size() + client - now);
+        QApplication::processEvents();
+        window.FormActivate();
+    }
+
+    void key(int k, Qt::KeyboardModifiers modifiers = Qt::NoModifier, QWidget* to = nullptr) {
+        QKeyEvent press(QEvent::KeyPress, k, modifiers);
+        QApplication::sendEvent(to ? to : window.KwRPreview, &press);
+    }
+
+    RegistrySandbox registry; // first: the window reads it
+    LinesReport report;
+    TfrmKwPreview window;
 };
 
 } // namespace kw::test

@@ -49,27 +49,9 @@ QStringList invoiceLines(int page, int bar) {
             QStringLiteral("Brass hinges, 12 pieces"), QStringLiteral("Oak shelf, 80 cm")};
 }
 
-class PreviewView : public ::testing::Test {
+class PreviewView : public PreviewWindowTest {
 protected:
-    explicit PreviewView(int pages = 4) : report(pages, 1, invoiceLines) { report.Prepare(); }
-
-    // Shows the window with a preview client area of Client.
-    void open(QSize client = QSize(700, 500)) {
-        window.SetReport(&report);
-        window.resize(800, 600);
-        window.show();
-        window.KwRPreview->SetZoom(10);
-        QApplication::processEvents();
-        const QSize now = window.KwRPreview->viewport()->size();
-        window.resize(window.size() + client - now);
-        QApplication::processEvents();
-        window.FormActivate();
-    }
-
-    void key(int k, Qt::KeyboardModifiers modifiers = Qt::NoModifier, QWidget* to = nullptr) {
-        QKeyEvent press(QEvent::KeyPress, k, modifiers);
-        QApplication::sendEvent(to ? to : window.KwRPreview, &press);
-    }
+    explicit PreviewView(int pages = 4) : PreviewWindowTest(pages, 1, invoiceLines) {}
 
     void wheel(int delta, QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QWidget* view = window.KwRPreview->viewport();
@@ -95,10 +77,6 @@ protected:
         return {at.x(), view->width() - (at.x() + page->width()), at.y(),
                 view->height() - (at.y() + page->height())};
     }
-
-    RegistrySandbox registry;
-    LinesReport report;
-    TfrmKwPreview window;
 };
 
 // ---------------------------------------------------------------------------------------

@@ -25,7 +25,7 @@
 namespace kw::test {
 namespace {
 
-class PreviewWindow : public ::testing::Test {
+class PreviewWindow : public PreviewWindowTest {
 public:
     static QStringList lines(int page, int bar) {
         QStringList result{
@@ -36,27 +36,7 @@ public:
     }
 
 protected:
-    explicit PreviewWindow(int pages = 3, int bars = 1) : report(pages, bars, lines) {
-        report.Prepare();
-    }
-
-    // Shows the window with a preview client area of Client (without its scroll bar).
-    void open(QSize client = QSize(700, 500)) {
-        window.SetReport(&report);
-        window.resize(800, 600);
-        window.show();
-        window.KwRPreview->SetZoom(10);
-        QApplication::processEvents();
-        const QSize now = window.KwRPreview->viewport()->size();
-        window.resize(window.size() + client - now);
-        QApplication::processEvents();
-        window.FormActivate();
-    }
-
-    void key(int k, Qt::KeyboardModifiers modifiers = Qt::NoModifier, QWidget* to = nullptr) {
-        QKeyEvent press(QEvent::KeyPress, k, modifiers);
-        QApplication::sendEvent(to ? to : window.KwRPreview, &press);
-    }
+    explicit PreviewWindow(int pages = 3, int bars = 1) : PreviewWindowTest(pages, bars, lines) {}
 
     void clickPage(QPoint at) {
         QWidget* canvas = window.KwRPreview->GetCanvas();
@@ -64,10 +44,6 @@ protected:
                           Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(canvas, &press);
     }
-
-    RegistrySandbox registry; // first: the window reads it
-    LinesReport report;
-    TfrmKwPreview window;
 };
 
 class PreviewWindowBars : public PreviewWindow {
