@@ -4,6 +4,7 @@
 #include "designer/DesignSurface.h"
 #include "designer/KwDesign.h"
 #include "designer/KwRPopupMenu.h"
+#include "designer/ReportExplorer.h"
 #include "designer/ReportUndo.h"
 #include "designer/WizardGenerator.h"
 #include "lang/KwLang.h"
@@ -399,7 +400,7 @@ void TfrmReportDesigner::buildToolBars(QWidget* Bar) {
     btnUndo = barButton(mode, 580, designerIcon(QStringLiteral("undo")));
     btnRedo = barButton(mode, 604, designerIcon(QStringLiteral("redo")));
     // The dialogs these open are still to come.
-    for (QToolButton* button : {btnLayout, btnReportSet, btnGroups, btnKwRExplorer})
+    for (QToolButton* button : {btnLayout, btnReportSet, btnGroups})
         button->setEnabled(false);
 
     cbFont = new TKwFontNamesCombo(fontRow);
@@ -462,6 +463,7 @@ void TfrmReportDesigner::buildToolBars(QWidget* Bar) {
     connect(btnNewReport, &QToolButton::clicked, this, [this] { newReport(); });
     connect(btnWizardReport, &QToolButton::clicked, this, [this] { RunReportWizard(*this); });
     connect(btnOpenReport, &QToolButton::clicked, this, [this] { openReport(); });
+    connect(btnKwRExplorer, &QToolButton::clicked, this, [this] { ToggleExplorer(*this); });
     connect(btnSaveToFile, &QToolButton::clicked, this, [this] { saveReport(); });
     connect(btnPrint, &QToolButton::clicked, this, [this] { previewOrPrint(true); });
     connect(btnPreview, &QToolButton::clicked, this, [this] { previewOrPrint(false); });

@@ -359,11 +359,11 @@ TEST(ReportWizard, CellListsEditTheCalculationGrid) {
     EXPECT_FALSE(wizard.cbCalcType->isVisible());
 }
 
-// Every caption fits its control on every step in all six languages. With KW_WIZARD_SHOTS
+// Every caption fits its control on every step in all six languages. With KW_DESIGNER_SHOTS
 // naming a folder, each step is saved there as designer-wizard-STEP-LANGUAGE.png.
 TEST(ReportWizard, TextsFitTheirControlsInEveryLanguage) {
     const char* const codes[] = {"en", "ru", "uk", "de", "fr", "es"};
-    const QString shots = qEnvironmentVariable("KW_WIZARD_SHOTS");
+    const QString shots = qEnvironmentVariable("KW_DESIGNER_SHOTS");
     for (int language = 0; language < 6; ++language) {
         SCOPED_TRACE(codes[language]);
         Scene s;
