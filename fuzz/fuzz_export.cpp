@@ -4,6 +4,8 @@
 // not the record reader, see them) and put into the first page of a prepared report. Nothing
 // may crash, leak or read outside a record. One export per input keeps the inputs fast; the
 // files go to memory (/dev/shm) where there is one, as the exports sync what they commit.
+// Seeds made of the records of a real page for every filter: fuzz/corpus/fuzz_export
+// (scripts/fuzz-export-seeds.py makes them from any picture).
 #include "export/KwRExprt.h"
 #include "platform/core/Exceptions.h"
 #include "platform/graphics/Metafile.h"
