@@ -1,6 +1,7 @@
 #include "DesignSurface.h"
 
 #include "designer/AlignGuides.h"
+#include "designer/ElementProperties.h"
 #include "designer/KwDesign.h"
 #include "designer/ReportExplorer.h"
 #include "designer/ReportUndo.h"
@@ -488,7 +489,7 @@ void TKwRDesignSurface::ControlMouseDown(TKwRControl* Control, Qt::MouseButton B
             m_y1 = m_y2 = At.y();
         }
         if (DoubleClick) {
-            Control->EditProperties(true);
+            EditControlProperties(*this, Control, window());
             return;
         }
         if (!Control->Selected) {

@@ -3,6 +3,7 @@
 #include "designer/ControlSizes.h"
 #include "designer/DesignCommands.h"
 #include "designer/DesignSurface.h"
+#include "designer/ElementProperties.h"
 #include "designer/ReportDesigner.h"
 #include "lang/KwLang.h"
 #include "preview/Preview.h"
@@ -164,9 +165,9 @@ void TKwRPopupMenu::itemTriggered(int Tag) {
         ShowAboutWindow(language, m_window);
         return;
     case 2:
-        if (c)
-            c->EditProperties(true);
-        return;
+        if (!c || !EditControlProperties(surface, c, m_window))
+            return;
+        break;
     case 3: {
         if (!c || qobject_cast<TKwRBand*>(c))
             return;

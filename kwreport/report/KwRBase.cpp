@@ -89,8 +89,25 @@ TKwRBand* TKwRControl::Band() const {
     return m_parentBand;
 }
 
-bool TKwRControl::EditProperties(bool) {
-    return false;
+namespace {
+
+TKwRPropertyDialog& propertyDialog() {
+    static TKwRPropertyDialog dialog;
+    return dialog;
+}
+
+} // namespace
+
+void SetPropertyDialog(TKwRPropertyDialog Dialog) {
+    propertyDialog() = std::move(Dialog);
+}
+
+bool TKwRControl::EditProperties(bool ShowDialog) {
+    if (!ShowDialog || !propertyDialog())
+        return false;
+    // A copy: the dialog may install another one.
+    const TKwRPropertyDialog dialog = propertyDialog();
+    return dialog(this);
 }
 
 void TKwRControl::Paint(TCanvas* Canvas) {

@@ -239,7 +239,8 @@ public:
     // the element needs. The base draws background, highlights and frame and shrinks Rect
     // by the frame width.
     virtual int Draw(TCanvas* Canvas, QRect& Rect, std::uint32_t Flags);
-    // The element's property dialog; the designer supplies it. False without one.
+    // Opens the element's property dialog (the one installed by SetPropertyDialog) when
+    // ShowDialog is set; true when it ended with OK. False without a dialog.
     virtual bool EditProperties(bool ShowDialog);
     // Paints the element on a design surface at its bounds.
     virtual void Paint(TCanvas* Canvas);
@@ -803,6 +804,12 @@ private:
 inline constexpr int MaxReportBars = 100;
 inline constexpr int MaxReportColumns = 100;
 inline constexpr int MaxReportBands = 1000;
+
+// The property dialogs of elements and bands live in the designer library, which builds on
+// this one: it installs the function that opens them, and EditProperties(true) calls it.
+// The function returns whether the dialog ended with OK; nullptr removes it.
+using TKwRPropertyDialog = std::function<bool(TKwRControl* Control)>;
+void SetPropertyDialog(TKwRPropertyDialog Dialog);
 
 // The element class registry the designer builds its palette from.
 struct TKwRRegisterControl {

@@ -5,6 +5,7 @@
 #include "designer/DesignSurface.h"
 #include "designer/KwDesign.h"
 #include "designer/KwRPopupMenu.h"
+#include "designer/LabelForm.h"
 #include "designer/ReportDesigner.h"
 #include "designer/ReportUndo.h"
 #include "platform/classes/Registry.h"
@@ -20,8 +21,10 @@
 #include <QEnterEvent>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QUndoStack>
@@ -384,6 +387,17 @@ TEST(Designer, ContextMenuActsOnItsComponent) {
         menu->Item(3)->trigger();
         EXPECT_EQ(label->BoundsRect(), QRect(-5, 7, 123, 45));
         EXPECT_EQ(window->Changes()->UndoStack()->count(), 4);
+        // Edit properties: the label's own dialog, whose OK is one more undo step.
+        HookGuard properties([&](QDialog& d) {
+            auto* form = qobject_cast<TfrmLabel*>(&d);
+            ASSERT_NE(form, nullptr);
+            form->edDisplayName->setText(QStringLiteral("Edited"));
+            form->btnOk->click();
+        });
+        menu->Prepare(label);
+        menu->Item(2)->trigger();
+        EXPECT_EQ(label->DisplayName(), QStringLiteral("Edited"));
+        EXPECT_EQ(window->Changes()->UndoStack()->count(), 5);
         // Closing the modified window: its question is answered with Discard.
         HookGuard closing([](QDialog&) {});
         dialog.accept();

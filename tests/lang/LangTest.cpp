@@ -258,12 +258,13 @@ TEST(LangSources, RussianUkrainianGermanAndFrenchAreComplete) {
 
 TEST(LangSources, SpanishCoversTheDesignerAndFallsBackElsewhere) {
     const auto& spanish = source(lnSpanish).texts;
-    // The designer's texts, the report wizard's and the find bar's.
+    // The designer's texts (its property dialogs included), the report wizard's and the find
+    // bar's.
     const auto classic = std::count_if(spanish.begin(), spanish.end(), [](const auto& entry) {
         return entry.first <= LastLangIdent;
     });
-    EXPECT_GE(classic, 335);
-    EXPECT_LE(classic, 350);
+    EXPECT_GE(classic, 377);
+    EXPECT_LE(classic, 387);
     // The designer's dialogs: expression builder, display format, groups, options, report
     // settings with the paper sizes and sources.
     const std::pair<int, int> dialogs[] = {
@@ -275,6 +276,9 @@ TEST(LangSources, SpanishCoversTheDesignerAndFallsBackElsewhere) {
     for (const auto& [first, last] : dialogs)
         for (int ident = first; ident <= last; ++ident)
             EXPECT_TRUE(spanish.count(ident)) << ident;
+    // The element property dialogs.
+    for (int ident : {1090, 1200, 1250, 1279, 1481, 1500, 1508, 1520, 1530, 1540, 1541, 1752})
+        EXPECT_TRUE(spanish.count(ident)) << ident;
     for (int ident : {2063, 2100, 2101, 2102, 2103, 2104, 2110, 2117, 2130, 2138})
         EXPECT_TRUE(spanish.count(ident)) << ident;
     for (int ident = 1001; ident <= 1021; ++ident)
