@@ -2,6 +2,7 @@
 
 #include "auto/KwRAuto_p.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/FileErrors.h"
 #include "platform/graphics/Canvas.h"
 #include "print/KwProces.h"
 #include "print/KwRPESet.h"
@@ -91,8 +92,7 @@ qsizetype sliceEnd(const FontMetrics& Metrics, QStringView Line, qsizetype Start
 std::vector<QString> TKwPrintText::readLines() const {
     QFile file(m_fileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2")
-                              .arg(QFileInfo(m_fileName).absoluteFilePath(), file.errorString()));
+        throw CannotOpenFile(m_fileName, file.errorString());
     if (file.peek(kTextProbeBytes).contains('\0'))
         throw EInOutError(QStringLiteral("\"%1\" is not a text file: it holds NUL bytes.")
                               .arg(QFileInfo(m_fileName).absoluteFilePath()));

@@ -1,6 +1,7 @@
 #include "print/PrintKw.h"
 
 #include "platform/classes/ClassErrors.h"
+#include "platform/core/FileErrors.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Metafile.h"
 #include "platform/graphics/Screen.h"
@@ -700,12 +701,10 @@ void TKwPrintBaseComponent::SaveToFile(const QString& FileName) {
     // existing file as it was.
     QSaveFile file(FileName);
     if (!file.open(QIODevice::WriteOnly))
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2")
-                                .arg(QFileInfo(FileName).absoluteFilePath(), file.errorString()));
+        throw CannotCreateFile(FileName, file.errorString());
     SaveToStream(file);
     if (!file.commit())
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2")
-                                .arg(QFileInfo(FileName).absoluteFilePath(), file.errorString()));
+        throw CannotCreateFile(FileName, file.errorString());
 }
 
 void TKwPrintBaseComponent::SaveToStream(QIODevice& Stream) {
@@ -741,8 +740,7 @@ void TKwPrintBaseComponent::SaveToStream(QIODevice& Stream) {
 void TKwPrintBaseComponent::LoadFromFile(const QString& FileName) {
     QFile file(FileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2")
-                              .arg(QFileInfo(FileName).absoluteFilePath(), file.errorString()));
+        throw CannotOpenFile(FileName, file.errorString());
     LoadFromStream(file);
 }
 

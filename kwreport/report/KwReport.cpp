@@ -7,6 +7,7 @@
 #include "platform/classes/ClassErrors.h"
 #include "platform/classes/Stream.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/FileErrors.h"
 #include "print/KwProces.h"
 
 #include <QFile>
@@ -818,19 +819,16 @@ void TKwReport::SaveReportToStream(QIODevice& Stream) {
 void TKwReport::SaveReportToFile(const QString& FileName) {
     QSaveFile file(FileName);
     if (!file.open(QIODevice::WriteOnly))
-        throw EFCreateError(
-            QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, file.errorString()));
+        throw CannotCreateFile(FileName, file.errorString());
     SaveReportToStream(file);
     if (!file.commit())
-        throw EFCreateError(
-            QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, file.errorString()));
+        throw CannotCreateFile(FileName, file.errorString());
 }
 
 void TKwReport::LoadReportFromFile(const QString& FileName) {
     QFile file(FileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw EFOpenError(
-            QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, file.errorString()));
+        throw CannotOpenFile(FileName, file.errorString());
     LoadReportFromStream(file);
 }
 

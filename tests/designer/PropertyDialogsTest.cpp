@@ -19,6 +19,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QFontDialog>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -28,6 +31,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QUndoStack>
 
@@ -149,6 +153,7 @@ TEST(PropertyDialogs, OkWritesTheCommonPagesAsOneUndoStepAndCancelNothing) {
                   (QStringList{QStringLiteral("Orders.Amount > 100/%1").arg(clWhite),
                                QStringLiteral("Orders.Amount < 0/%1").arg(clRed)}));
         ASSERT_EQ(d.changes->UndoStack()->count(), 1);
+        EXPECT_EQ(d.changes->UndoStack()->text(0), QStringLiteral("Edit properties"));
         d.changes->Undo();
         EXPECT_EQ(d.definition(), before);
     }
@@ -195,6 +200,24 @@ TEST(PropertyDialogs, HighLightPageEditsACopy) {
     EXPECT_EQ(highLightTexts(form.HighLights()),
               (QStringList{QStringLiteral("Orders.Amount > 1/%1").arg(clWhite),
                            QStringLiteral("/%1").arg(clYellow)}));
+    // The font dialog's choice becomes the chosen highlight's font (which fonts there are
+    // depends on the machine, so the test takes what the dialog chose).
+    QFont chosen;
+    {
+        DialogDriver driver([&](QDialog& dialog) {
+            auto* fonts = qobject_cast<QFontDialog*>(&dialog);
+            ASSERT_NE(fonts, nullptr);
+            QFont font = fonts->currentFont();
+            font.setPointSize(14);
+            fonts->setCurrentFont(font);
+            fonts->accept();
+            chosen = fonts->selectedFont();
+        });
+        form.btnHLFont->click();
+    }
+    EXPECT_EQ(form.HighLights()->Items(0)->Font()->Name(), chosen.family());
+    EXPECT_EQ(form.HighLights()->Items(0)->Font()->Size(), chosen.pointSize());
+    EXPECT_EQ(form.HighLights()->Items(1)->Font()->Name(), QStringLiteral("Arial"));
     form.DeleteHighLight();
     EXPECT_EQ(form.lbHighLight->count(), 1);
     EXPECT_EQ(form.lbHighLight->currentRow(), 0);
@@ -821,5 +844,37 @@ TEST(PropertyDialogs, BuilderAndFormatButtonsFillTheDialog) {
         ASSERT_EQ(expression->HighLights()->Count(), 1);
         EXPECT_EQ(expression->HighLights()->Items(0)->Expression(),
                   ok ? QStringLiteral("Orders.Amount > 10") : QString());
+    }
+}
+
+TEST(PropertyDialogs, FileButtonChoosesTheFileToLoadFrom) {
+    QTemporaryDir dir;
+    struct Case {
+        TControlDialogType type;
+        const char* file;
+        const char* firstFilter;
+    };
+    for (const Case& c :
+         {Case{cdtImage, "logo.bmp", "All (*.jpg *.jpeg *.gif *.bmp *.ico *.emf *.wmf)"},
+          Case{cdtRichText, "terms.rtf", "RichText files (*.rtf)"}}) {
+        SCOPED_TRACE(c.file);
+        const QString path = dir.filePath(QString::fromLatin1(c.file));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.close();
+        TfrmImage form(c.type);
+        form.rbFile->setChecked(true);
+        QStringList filters;
+        DialogDriver driver([&](QDialog& dialog) {
+            auto* files = qobject_cast<QFileDialog*>(&dialog);
+            ASSERT_NE(files, nullptr);
+            filters = files->nameFilters();
+            files->selectFile(path);
+            static_cast<QDialog*>(files)->accept();
+        });
+        form.btnFileName->click();
+        ASSERT_FALSE(filters.isEmpty());
+        EXPECT_EQ(filters.constFirst(), QString::fromLatin1(c.firstFilter));
+        EXPECT_EQ(form.edFileName->text(), path);
     }
 }

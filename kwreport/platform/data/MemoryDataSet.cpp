@@ -1,6 +1,7 @@
 #include "MemoryDataSet.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/FileErrors.h"
 
 #include <QDate>
 #include <QFile>
@@ -269,8 +270,7 @@ TFieldType fieldTypeOf(CsvType type) {
 void TMemoryDataSet::LoadFromCsvFile(const QString& fileName) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw EFOpenError(
-            QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
+        throw CannotOpenFile(fileName, file.errorString());
     QByteArray bytes = file.readAll();
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);

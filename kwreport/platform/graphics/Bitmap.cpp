@@ -2,6 +2,7 @@
 
 #include "platform/classes/Stream.h"
 #include "platform/core/ByteReader.h"
+#include "platform/core/FileErrors.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Metafile.h"
 
@@ -37,16 +38,14 @@ void TGraphic::Changed() {
 void TGraphic::LoadFromFile(const QString& FileName) {
     QFile file(FileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw EFOpenError(
-            QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, file.errorString()));
+        throw CannotOpenFile(FileName, file.errorString());
     LoadFromStream(&file);
 }
 
 void TGraphic::SaveToFile(const QString& FileName) const {
     QFile file(FileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw EFCreateError(
-            QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, file.errorString()));
+        throw CannotCreateFile(FileName, file.errorString());
     SaveToStream(&file);
 }
 
@@ -232,8 +231,7 @@ void TPicture::SaveToStream(QIODevice* Stream) const {
 void TPicture::LoadFromFile(const QString& FileName) {
     QFile file(FileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw EFOpenError(
-            QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, file.errorString()));
+        throw CannotOpenFile(FileName, file.errorString());
     LoadFromStream(&file);
 }
 

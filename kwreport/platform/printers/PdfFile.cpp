@@ -1,6 +1,7 @@
 #include "platform/printers/PdfFile.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/FileErrors.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -101,8 +102,7 @@ QByteArray WithPdfDocumentInfo(const QByteArray& Pdf, const TPdfDocumentInfo& In
 void WritePdfDocumentInfo(const QString& FileName, const TPdfDocumentInfo& Info) {
     QFile file(FileName);
     if (!file.open(QIODevice::ReadWrite))
-        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2")
-                              .arg(QFileInfo(FileName).absoluteFilePath(), file.errorString()));
+        throw CannotOpenFile(FileName, file.errorString());
     // The trailer is at the end; only the update is written, the pages stay untouched.
     const qint64 size = file.size();
     constexpr qint64 TailSize = 64 * 1024;

@@ -1,5 +1,6 @@
 #include "platform/printers/Printers.h"
 
+#include "platform/core/FileErrors.h"
 #include "platform/graphics/Screen.h"
 
 #include <QDir>
@@ -478,7 +479,7 @@ void TPrinter::BeginDoc() {
                 else if (!existed)
                     probe.remove();
             }
-            throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(file, reason));
+            throw CannotCreateFile(file, reason);
         }
         throw EPrinter(
             QStringLiteral("Printer \"%1\" cannot start the job").arg(DevMode().DeviceName));
