@@ -3,12 +3,14 @@
 #include "designer/AlignGuides.h"
 #include "designer/ElementProperties.h"
 #include "designer/KwDesign.h"
+#include "designer/ReportExplorer.h"
 #include "designer/ReportUndo.h"
 #include "lang/KwLang.h"
 #include "platform/graphics/Canvas.h"
 #include "report/KwRBase.h"
 #include "widgets/KwRuler.h"
 
+#include <QDropEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -133,6 +135,24 @@ void TBandTitle::mouseReleaseEvent(QMouseEvent*) {
 TBandArea::TBandArea(TKwRBand* Band, TKwRDesignSurface* Surface, QWidget* parent)
     : QWidget(parent), m_band(Band), m_surface(Surface) {
     setMouseTracking(true);
+    setAcceptDrops(true);
+}
+
+void TBandArea::dragEnterEvent(QDragEnterEvent* event) {
+    if (AcceptsExplorerDrop(event->source(), event->position().toPoint()))
+        event->acceptProposedAction();
+}
+
+void TBandArea::dragMoveEvent(QDragMoveEvent* event) {
+    if (AcceptsExplorerDrop(event->source(), event->position().toPoint()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TBandArea::dropEvent(QDropEvent* event) {
+    if (DropExplorerNode(*m_surface, m_band, event->position().toPoint(), event->source()))
+        event->acceptProposedAction();
 }
 
 TKwRControl* TBandArea::ControlAt(QPoint Point) const {

@@ -92,12 +92,16 @@ TfrmKwRExplorer::TfrmKwRExplorer(TfrmReportDesigner* Window)
     pcTreeType->addTab(tvReportStructure, QString());
 
     tvDataSources = makeTree(pcTreeType, 1);
+    tvDataSources->setDragEnabled(true);
+    tvDataSources->setDragDropMode(QAbstractItemView::DragOnly);
     pcTreeType->addTab(tvDataSources, QString());
 
     auto* variables = new QWidget(pcTreeType);
     auto* variablesLayout = new QHBoxLayout(variables);
     variablesLayout->setContentsMargins(0, 0, 0, 0);
     tvVariables = makeTree(variables, 2);
+    tvVariables->setDragEnabled(true);
+    tvVariables->setDragDropMode(QAbstractItemView::DragOnly);
     variablesLayout->addWidget(tvVariables, 1);
     auto* buttons = new QVBoxLayout;
     buttons->setContentsMargins(4, 4, 4, 4);
@@ -308,6 +312,64 @@ void TfrmKwRExplorer::hideEvent(QHideEvent* Event) {
     QDialog::hideEvent(Event);
     if (m_button)
         m_button->setChecked(false);
+}
+
+bool AcceptsExplorerDrop(const QObject* Source, QPoint At) {
+    const auto* tree = qobject_cast<const QTreeWidget*>(Source);
+    if (!tree || tree->property("Tag").toInt() <= 0 || At.y() <= 0)
+        return false;
+    const QTreeWidgetItem* node = tree->currentItem();
+    return node && node->parent();
+}
+
+bool DropExplorerNode(TKwRDesignSurface& Surface, TKwRBand* Band, QPoint At,
+                      const QObject* Source) {
+    if (!Band || !AcceptsExplorerDrop(Source, At))
+        return false;
+    const auto* tree = static_cast<const QTreeWidget*>(Source);
+    const QTreeWidgetItem* node = tree->currentItem();
+    const int parentIndex = tree->indexOfTopLevelItem(node->parent());
+    const int index = node->parent()->indexOfChild(const_cast<QTreeWidgetItem*>(node));
+    TKwReport* report = Surface.Report();
+    const TKwRLangID language = report->CurrentLanguage();
+    TDataSet* dataSet = nullptr;
+    const TField* field = nullptr;
+    if (tree->property("Tag").toInt() == 1) {
+        const int d = node->parent()->data(0, NodeData).toInt();
+        if (d >= 0 && d < report->DataSets().size())
+            dataSet = report->DataSets()[d];
+        if (dataSet && index >= 0 && index < dataSet->FieldCount())
+            field = dataSet->Fields()[std::size_t(index)].get();
+    }
+    const TKwRVariables* variables = report->Variables();
+    Surface.Change(LoadLangString(language, text::DropOnBand), [&] {
+        if (field) {
+            auto* label = Band->AddControl<TKwRLabel>();
+            label->SetLeft(At.x());
+            label->SetTop(At.y());
+            label->SetDisplayName(field->FieldName());
+            label->Font()->SetStyle(label->Font()->Style() | fsBold);
+            auto* value = Band->AddControl<TKwRExpression>();
+            value->SetLeft(label->Left() + label->Width() + 2);
+            value->SetTop(At.y());
+            value->SetExpression(dataSet->Name() + QLatin1Char('.') + field->FieldName());
+        } else if (tree->property("Tag").toInt() == 2 && parentIndex == 1 && index >= 0 &&
+                   index < variables->Count()) {
+            auto* value = Band->AddControl<TKwRExpression>();
+            value->SetLeft(At.x());
+            value->SetTop(At.y());
+            value->SetExpression(variables->Items(index)->Name());
+        } else {
+            // A system variable, and what no node names.
+            const bool system = tree->property("Tag").toInt() == 2 && parentIndex == 0 &&
+                                index >= 0 && index <= int(sdColumnCount);
+            auto* data = Band->AddControl<TKwRSysData>();
+            data->SetLeft(At.x());
+            data->SetTop(At.y());
+            data->SetSysData(TKwRSysDataType(system ? index : 0));
+        }
+    });
+    return true;
 }
 
 TfrmKwRExplorer* GetExplorer(TfrmReportDesigner& Window) {

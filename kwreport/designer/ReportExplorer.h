@@ -67,6 +67,19 @@ private:
     QPointer<QToolButton> m_button;
 };
 
+class TKwRBand;
+class TKwRDesignSurface;
+
+// Fields and variables dragged from the explorer onto a band. A drag from Source is taken
+// at band point At when Source is the data-source or variable tree, its current node is no
+// root and At lies below the band's top edge.
+bool AcceptsExplorerDrop(const QObject* Source, QPoint At);
+// Adds at At of Band what the dragged node stands for, in one undo step: for a field a bold
+// caption with the field's name and beside it the field's value; for a system variable its
+// system data; for a custom variable an expression of its name. A node that names nothing
+// gives the first system data. False when the drag is not taken.
+bool DropExplorerNode(TKwRDesignSurface& Surface, TKwRBand* Band, QPoint At, const QObject* Source);
+
 // The explorer of a designer window, created on first use.
 TfrmKwRExplorer* GetExplorer(TfrmReportDesigner& Window);
 // The explorer command: hides a visible explorer, otherwise fills and shows it.

@@ -143,9 +143,11 @@ bool readWholeNumber(const QString& text, std::int64_t& number) {
 }
 
 // A whole number written with every digit: thousands grouping with @NT (at least two
-// digits, like the pattern ",0"), decimals only when @ND asks for them.
+// digits, like the pattern ",0"), decimals only when @ND asks for them or, for an amount of
+// money (@CT), the two of the pattern, so that $12.00 stands under $12.50.
 QString formatWholeNumber(std::int64_t number, const NumberMacros& macros, QChar decimalSeparator,
                           QChar thousandSeparator) {
+    const int decimals = macros.decimals.value_or(macros.currency ? 2 : 0);
     const bool negative = number < 0;
     QString digits = QString::number(number);
     if (negative)
@@ -156,8 +158,8 @@ QString formatWholeNumber(std::int64_t number, const NumberMacros& macros, QChar
         for (qsizetype i = digits.size() - 3; i > 0; i -= 3)
             digits.insert(i, thousandSeparator);
     }
-    if (macros.decimals.value_or(0) > 0)
-        digits += decimalSeparator + QString(*macros.decimals, QLatin1Char('0'));
+    if (decimals > 0)
+        digits += decimalSeparator + QString(decimals, QLatin1Char('0'));
     return negative ? QLatin1Char('-') + digits : digits;
 }
 

@@ -247,6 +247,57 @@ TEST(ReportExplorer, TextsInTheReportsLanguage) {
     }
 }
 
+// Fields and variables dropped on a band from the explorer; each drop is one undo step.
+TEST(ReportExplorer, FieldsAndVariablesDroppedOnABand) {
+    struct Case {
+        const char* name;
+        int tree, root, node; // tree 1 data sources, 2 variables
+        QPoint at;
+        const char* added; // class: expression or display name, ...
+    };
+    const Case cases[] = {
+        {"a field", 1, 0, 1, QPoint(30, 12),
+         "TKwRLabel:Company@30,12 bold; TKwRExpression:Orders.Company@82,12"},
+        {"a system variable", 2, 0, 7, QPoint(5, 3), "TKwRSysData:PageNo@5,3"},
+        {"a custom variable", 2, 1, 0, QPoint(40, 2), "TKwRExpression:Total@40,2"},
+        {"at the band's top edge", 2, 0, 7, QPoint(5, 0), ""},
+        {"a root node", 2, 1, -1, QPoint(5, 3), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene s;
+        QTreeWidget* tree = c.tree == 1 ? s.explorer->tvDataSources : s.explorer->tvVariables;
+        QTreeWidgetItem* root = tree->topLevelItem(c.root);
+        tree->setCurrentItem(c.node < 0 ? root : root->child(c.node));
+        TKwRBand* footer = s.report->Bands(s.report->FindBand(btPageFooter));
+        const QByteArray before = ReportDefinition(s.report);
+        QUndoStack* stack = s.window->Changes()->UndoStack();
+        const int steps = stack->count();
+        const bool added = *c.added != 0;
+        EXPECT_EQ(AcceptsExplorerDrop(tree, c.at), added);
+        EXPECT_EQ(DropExplorerNode(*s.window->Surface(), footer, c.at, tree), added);
+        QStringList elements;
+        for (const TKwRControl* control : footer->Controls()) {
+            const QVariant expression = control->property("Expression");
+            QString text =
+                QStringLiteral("%1:%2@%3,%4")
+                    .arg(control->ClassName(),
+                         expression.isValid() ? expression.toString() : control->DisplayName())
+                    .arg(control->Left())
+                    .arg(control->Top());
+            if (control->Font()->Style().testFlag(fsBold))
+                text += QStringLiteral(" bold");
+            elements << text;
+        }
+        EXPECT_EQ(elements.join(QStringLiteral("; ")), QString::fromUtf8(c.added));
+        EXPECT_EQ(stack->count(), steps + (added ? 1 : 0));
+        if (added) {
+            s.window->btnUndo->click();
+            EXPECT_EQ(ReportDefinition(s.report), before);
+        }
+    }
+}
+
 TEST(ReportExplorer, DeletingACustomVariableAsksAndIsOneUndoStep) {
     Scene s;
     QTreeWidget* tree = s.explorer->tvVariables;

@@ -108,8 +108,8 @@ TEST_F(FormatByMacrosTest, NumberFormats) {
     check(cases);
 }
 
-// Whole numbers print without decimals unless @ND asks for them, with every digit up to
-// 64 bits.
+// Whole numbers print without decimals unless @ND asks for them (or they are amounts of
+// money), with every digit up to 64 bits.
 TEST_F(FormatByMacrosTest, WholeNumbersKeepTheirDigits) {
     const MacroCase cases[] = {
         {"1", "@N ", "1"},
@@ -125,7 +125,11 @@ TEST_F(FormatByMacrosTest, WholeNumbersKeepTheirDigits) {
         {"9007199254740993", "@N @ND1 @NS, ", "9007199254740993,0"},
         {"1234", "@N @NR10 ", "1230"},
         {"1234", "@N @ND2 @NR10 ", "1230.00"},
-        {"12", "@N @CT ", "$12"},
+        // Amounts of money keep the two decimals of a currency, so that whole and broken
+        // amounts line up in a column.
+        {"12", "@N @CT ", "$12.00"},
+        {"0", "@N @CT ", "$0.00"},
+        {"12", "@N @ND0 @CT ", "$12"},
         {"99999999999999999999", "@N ", "1E20"}, // beyond 64 bits: the general format
     };
     check(cases);
