@@ -22,7 +22,8 @@ namespace kwdemo {
 using namespace kw;
 
 DemoOptions ParseDemoOptions(const QStringList& Arguments, const QString& Program,
-                             const QString& Description, const QStringList& Reports) {
+                             const QString& Description, const QStringList& Reports,
+                             const QList<QCommandLineOption>& ExtraOptions) {
     DemoOptions options;
     QCommandLineParser parser;
     parser.setApplicationDescription(Description);
@@ -57,6 +58,8 @@ DemoOptions ParseDemoOptions(const QStringList& Arguments, const QString& Progra
     if (!Reports.isEmpty())
         parser.addOption(previewShot);
     parser.addOption(textFile);
+    for (const QCommandLineOption& option : ExtraOptions)
+        parser.addOption(option);
 
     options.HelpText = QStringLiteral("Usage: %1 [options]\n").arg(Program) + Description +
                        QStringLiteral("\n\nOptions:\n") +
@@ -69,6 +72,10 @@ DemoOptions ParseDemoOptions(const QStringList& Arguments, const QString& Progra
     options.Screenshot = parser.value(screenshot);
     options.Language = parser.value(language);
     options.TextFile = parser.value(textFile);
+    for (const QCommandLineOption& option : ExtraOptions) {
+        if (parser.isSet(option))
+            options.Extra.insert(option.names().constFirst(), parser.value(option));
+    }
     if (!options.Language.isEmpty() && !LanguageFromCode(options.Language))
         options.Error = QStringLiteral("Unknown language code: %1").arg(options.Language);
     if (!Reports.isEmpty() && parser.isSet(previewShot)) {
