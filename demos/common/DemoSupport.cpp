@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLayout>
 #include <QPainter>
@@ -71,7 +72,10 @@ DemoOptions ParseDemoOptions(const QStringList& Arguments, const QString& Progra
     options.Help = parser.isSet(help);
     options.Screenshot = parser.value(screenshot);
     options.Language = parser.value(language);
+    // The file dialog that receives it would read a relative name against its own folder.
     options.TextFile = parser.value(textFile);
+    if (!options.TextFile.isEmpty())
+        options.TextFile = QFileInfo(options.TextFile).absoluteFilePath();
     for (const QCommandLineOption& option : ExtraOptions) {
         if (parser.isSet(option))
             options.Extra.insert(option.names().constFirst(), parser.value(option));

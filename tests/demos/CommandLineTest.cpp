@@ -3,6 +3,7 @@
 #include "DemoSupport.h"
 #include "TestSupport.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
@@ -66,6 +67,14 @@ TEST(DemoCommandLine, OptionsAreReadOrRefused) {
             EXPECT_EQ(options.PreviewShotFile, c.file);
         }
     }
+}
+
+TEST(DemoCommandLine, TextFileIsTakenFromTheCurrentFolder) {
+    // The file dialog that receives it reads names against its own folder.
+    const DemoOptions options = ParseDemoOptions(
+        {QStringLiteral("demo"), QStringLiteral("--text-file"), QStringLiteral("notes.txt")},
+        QStringLiteral("demo"), QStringLiteral("A demo."), {});
+    EXPECT_EQ(options.TextFile, QDir::current().absoluteFilePath(QStringLiteral("notes.txt")));
 }
 
 TEST(DemoCommandLine, ProgramsDocumentTheirOptions) {
