@@ -4,6 +4,7 @@
 
 #include "PropertyDialogFixture.h"
 
+#include "designer/ExpBuilder.h"
 #include "designer/GroupsForm.h"
 #include "designer/LayoutForm.h"
 #include "designer/ReportDesigner.h"
@@ -482,6 +483,21 @@ TEST(GroupsDialog, ClosingWritesTheGroupsAsOneUndoStep) {
          {"btPageHeader", "btGroupHeader:Orders.Amount", "btDetail", "btGroupFooter:Orders.Amount",
           "btPageFooter"},
          [](QDialog& box) { answer(box, QMessageBox::Yes); }},
+        {"an expression from the builder goes into the data list and both bands",
+         [](TfrmGroups& f) {
+             f.btnExpressionName->click();
+             EXPECT_EQ(f.cbData->currentIndex(), 0);
+             EXPECT_EQ(f.lbGroups->item(0)->text(), QStringLiteral("Group/Year(Orders.Shipped)"));
+         },
+         {"btPageHeader", "btGroupHeader:Year(Orders.Shipped)", "btGroupHeader:Orders.Amount",
+          "btDetail", "btGroupFooter:Orders.Amount", "btGroupFooter:Year(Orders.Shipped)",
+          "btPageFooter"},
+         [](QDialog& builder) {
+             auto* form = qobject_cast<TfrmExpBuilder*>(&builder);
+             ASSERT_NE(form, nullptr);
+             form->memoExpression->setPlainText(QStringLiteral("Year(Orders.Shipped)"));
+             form->btnOk->click();
+         }},
         {"a delete not confirmed keeps the group",
          [](TfrmGroups& f) { f.btnDelete->click(); },
          {},
