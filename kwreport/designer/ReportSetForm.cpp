@@ -487,8 +487,14 @@ void TfrmReportSet::ApplyLanguage(TKwRLangID Language) {
     lblBackColor->setText(text(text::FrameColor));
     btnBackground->setText(text(text::PictureButton));
     lblImgType->setText(text(text::ImageTypeLabel));
-    for (TKwColorsCombo* colors : {cbFrameColor, cbBackColor})
+    // The standard colours by their names in the language; system colours keep theirs.
+    QStringList colorNames;
+    for (int i = 0; i < TKwColorsCombo::StandardColorCount; ++i)
+        colorNames << text(text::ColorBlack + i);
+    for (TKwColorsCombo* colors : {cbFrameColor, cbBackColor}) {
+        colors->SetColorNames(colorNames);
         colors->SetCustomText(text(text::CustomColorEntry));
+    }
     gbMargin->setTitle(QString());
     lblMarginLeft->setText(text(text::LeftLabel));
     lblMarginTop->setText(text(text::TopLabel));

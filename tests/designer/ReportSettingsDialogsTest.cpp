@@ -116,6 +116,7 @@ TEST(ReportSettingsDialog, FillShowsTheReportsSettings) {
     r->PrinterSetting()->Margins()->SetLeft(150);
     r->Frame()->SetFrameType(ftTop | ftRight);
     r->Frame()->SetColor(clRed);
+    r->Frame()->SetBackColor(TColor(0x123456));
     r->Frame()->SetPicType(btTile);
     r->SetColumnNumber(2);
     r->SetPageNoStartAt(7);
@@ -147,6 +148,10 @@ TEST(ReportSettingsDialog, FillShowsTheReportsSettings) {
     EXPECT_TRUE(dialog.cbFrameRight->isChecked());
     EXPECT_FALSE(dialog.cbFrameLeft->isChecked());
     EXPECT_EQ(dialog.cbFrameColor->ColorValue(), clRed);
+    EXPECT_EQ(dialog.cbFrameColor->currentText(), QStringLiteral("Red"));
+    // A colour the list does not hold is kept in its custom entry.
+    EXPECT_EQ(dialog.cbBackColor->ColorValue(), TColor(0x123456));
+    EXPECT_EQ(dialog.cbBackColor->currentText(), QStringLiteral("Custom..."));
     EXPECT_EQ(dialog.cbImgType->currentText(), QStringLiteral("tile"));
     EXPECT_EQ(dialog.edColumnNumber->text(), QStringLiteral("2"));
     EXPECT_EQ(dialog.edStartAt->text(), QStringLiteral("7"));
@@ -159,6 +164,12 @@ TEST(ReportSettingsDialog, FillShowsTheReportsSettings) {
     EXPECT_TRUE(dialog.cbFirstPage->isChecked());
     EXPECT_TRUE(dialog.cbPageFooter->isChecked());
     EXPECT_FALSE(dialog.cbLastPage->isChecked());
+    // Another language names the entries in it and keeps the choices.
+    dialog.ApplyLanguage(lnGerman);
+    EXPECT_EQ(dialog.cbFrameColor->currentText(), QStringLiteral("Rot"));
+    EXPECT_EQ(dialog.cbPaperSize->currentIndex(), int(psA5));
+    EXPECT_EQ(dialog.lbPaperSource->currentRow(), int(sbManual));
+    EXPECT_EQ(dialog.cbImgType->currentIndex(), int(btTile));
 }
 
 // Each change: OK writes it as one undo step, undo gives back the definition bytes; Cancel
