@@ -20,11 +20,13 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -617,6 +619,15 @@ TEST(GroupsDialog, DropMovesTheEntryToThePlaceOfTheTarget) {
     EXPECT_EQ(dialog.Groups()[2].Expression, QStringLiteral("Orders.Customer"));
     dialog.DropEntry(2, belowLastEntry(dialog));
     EXPECT_EQ(dialog.Groups()[2].Expression, QStringLiteral("Orders.Customer"));
+    // What is dragged in from elsewhere is not taken.
+    QMimeData data;
+    data.setText(QStringLiteral("Orders.Amount"));
+    QDropEvent drop(QPointF(entryPoint(dialog, 0)), Qt::MoveAction, &data, Qt::LeftButton,
+                    Qt::NoModifier);
+    QCoreApplication::sendEvent(dialog.lbGroups->viewport(), &drop);
+    EXPECT_FALSE(drop.isAccepted());
+    EXPECT_EQ(dialog.Groups()[0].Expression, QStringLiteral("Orders.Amount"));
+    EXPECT_EQ(dialog.lbGroups->count(), 3);
 }
 
 // An expression that is no field name shows as the first data entry.
