@@ -649,6 +649,20 @@ TEST_F(ReportDemo, WindowItemsArrangeTheExampleWindows) {
         EXPECT_TRUE(w->isMinimized());
 }
 
+TEST_F(ReportDemo, PicturesAreDrawnSharpAtDoubleDensity) {
+    for (QToolButton* button : {form->btnExit, form->btnClose, form->btnDesign, form->btnPreview,
+                                form->btnPrint, form->btnAutoRep, form->btnRepNote, form->btnFirst,
+                                form->btnPrev, form->btnNext, form->btnLast}) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        const QPixmap picture = button->icon().pixmap(QSize(18, 18), 2.0);
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_EQ(picture.devicePixelRatio(), 2.0);
+        EXPECT_GE(picture.width(), 36);
+    }
+    for (const char* name : {"customer", "order", "part"})
+        EXPECT_FALSE(ReportDemoIcon(QString::fromLatin1(name)).isNull()) << name;
+}
+
 TEST_F(ReportDemo, StatusBarCarriesTheTitlePanel) {
     EXPECT_EQ(form->StatusBar->TitlePanel()->width(), 200);
     EXPECT_EQ(form->windowTitle(), QStringLiteral("KwReport Designer/Demo application"));
