@@ -480,11 +480,7 @@ void TfrmMain::message(const QString& Text, bool Warning) {
 }
 
 void TfrmMain::guarded(const std::function<void()>& Command) {
-    try {
-        Command();
-    } catch (const Exception& error) {
-        message(error.Message(), true);
-    }
+    RunGuarded(this, ApplicationTitle(), Command);
 }
 
 void TfrmMain::withChild(void (TfrmMain::*Command)(TfrmChildParent*)) {
