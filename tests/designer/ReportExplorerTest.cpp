@@ -12,6 +12,7 @@
 #include "designer/ReportUndo.h"
 #include "lang/KwLang.h"
 #include "platform/classes/Registry.h"
+#include "platform/core/Exceptions.h"
 #include "platform/data/Database.h"
 #include "platform/data/MemoryDataSet.h"
 #include "platform/data/Query.h"
@@ -480,6 +481,34 @@ TEST(DataSourceDialog, ChecksAndTriesWhatItHolds) {
     QSqlQuery write(Session().Connection(db));
     EXPECT_TRUE(write.exec(QStringLiteral("UPDATE Orders SET Amount = Amount")))
         << write.lastError().text().toStdString();
+}
+
+// On PostgreSQL (KWREPORT_TEST_PG describing a server with the sample database) the trial
+// runs in a read-only transaction that is rolled back: a statement that would change data
+// fails, and the connection writes again afterwards.
+TEST(DataSourceDialog, TrialOnPostgreSQLChangesNothing) {
+    const QString description = qEnvironmentVariable("KWREPORT_TEST_PG");
+    if (description.isEmpty())
+        GTEST_SKIP() << "KWREPORT_TEST_PG is not set (scripts/pg-test-server.sh start)";
+    const QString alias = QStringLiteral("KWEXPLORERPG");
+    Session().AddAlias(alias, postgresAliasFromDescription(description));
+    const int orders = rowCount(alias, "orders");
+    ASSERT_GT(orders, 0);
+    EXPECT_NO_THROW(TryDataSource(querySettings(alias, "Q", "SELECT * FROM customer")));
+    EXPECT_NO_THROW(TryDataSource(tableSettings(alias, "T", "customer", "", "CustNo < 1200")));
+    try {
+        TryDataSource(querySettings(
+            alias, "Q", "WITH gone AS (DELETE FROM orders RETURNING *) SELECT * FROM gone"));
+        ADD_FAILURE() << "the trial deleted rows";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("read-only"))) << e.Message().toStdString();
+    }
+    EXPECT_EQ(rowCount(alias, "orders"), orders);
+    QSqlQuery write(Session().Connection(alias));
+    EXPECT_TRUE(write.exec(QStringLiteral("UPDATE orders SET OrderNo = OrderNo WHERE 1 = 0")))
+        << write.lastError().text().toStdString();
+    Session().CloseDatabases();
+    Session().DeleteAlias(alias);
 }
 
 // The dialog's own steps: a database fills the table list, a table its index list ("none"
