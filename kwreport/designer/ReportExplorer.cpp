@@ -714,11 +714,39 @@ void TfrmKwRExplorer::selectVariableNode(int Index) {
         tvVariables->setCurrentItem(node);
 }
 
-void TfrmKwRExplorer::AddVariable() {
+bool TfrmKwRExplorer::editVariableName(TKwRVariable& Variable, int Self) {
     TKwReport* report = m_window->Report();
     report->CollectDataSets();
+    const TKwRLangID language = report->CurrentLanguage();
+    // The dialog opens again, with what was typed, until the name is one of its own.
+    for (;;) {
+        if (!EditVariable(&Variable, report, this))
+            return false;
+        const QString name = Variable.Name().trimmed();
+        Variable.SetName(name);
+        bool used = false;
+        for (int i = 0; i <= int(sdColumnCount) && !used; ++i)
+            used = name.compare(LoadEnumCaption(lnEnglish, i), Qt::CaseInsensitive) == 0;
+        const TKwRVariables* variables = report->Variables();
+        for (int i = 0; i < variables->Count() && !used; ++i)
+            used = i != Self && name.compare(variables->Items(i)->Name(), Qt::CaseInsensitive) == 0;
+        QString fault;
+        if (name.isEmpty())
+            fault = LoadLangString(language, text::VariableNameMissing);
+        else if (used)
+            fault = FormatLangText(LoadLangString(language, text::VariableNameUsed), {name});
+        if (fault.isEmpty())
+            return true;
+        QMessageBox box(QMessageBox::Warning, windowTitle(), fault, QMessageBox::Ok, this);
+        box.button(QMessageBox::Ok)->setText(LoadLangString(language, text::OkButton));
+        ExecDialog(box);
+    }
+}
+
+void TfrmKwRExplorer::AddVariable() {
+    TKwReport* report = m_window->Report();
     TKwRVariable variable;
-    if (!EditVariable(&variable, report, this))
+    if (!editVariableName(variable, -1))
         return;
     TKwRVariables* variables = report->Variables();
     m_window->Surface()->Change(LoadLangString(report->CurrentLanguage(), text::AddVariable),
@@ -733,11 +761,10 @@ void TfrmKwRExplorer::EditSelectedVariable() {
     if (!selected)
         return;
     TKwReport* report = m_window->Report();
-    report->CollectDataSets();
     const int index = selected->Index();
     TKwRVariable variable;
     variable.Assign(selected);
-    if (!EditVariable(&variable, report, this))
+    if (!editVariableName(variable, index))
         return;
     m_window->Surface()->Change(LoadLangString(report->CurrentLanguage(), text::EditVariableStep),
                                 [&] { report->Variables()->Items(index)->Assign(&variable); });

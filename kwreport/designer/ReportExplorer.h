@@ -70,9 +70,11 @@ public:
     // After the confirmation, removes the selected data set the report owns; what referred
     // to it as the report's or a band's data set no longer does.
     void DeleteSelectedDataSource();
-    // The variable dialog for a new custom variable; OK adds it.
+    // The variable dialog for a new custom variable; OK adds it. The name must be new: the
+    // dialog opens again after a message while it is empty or another variable's.
     void AddVariable();
-    // The variable dialog for the selected custom variable; OK changes it.
+    // The variable dialog for the selected custom variable; OK changes it (the name as for
+    // a new one).
     void EditSelectedVariable();
     // After the confirmation, deletes the custom variable of the selected node.
     void DeleteSelectedVariable();
@@ -99,6 +101,9 @@ private:
     void selectDataSetNode(const QString& Name);
     void selectVariableNode(int Index);
     TKwRVariable* selectedVariable() const;
+    // The variable dialog on Variable until OK gives it a name no system variable and no
+    // other custom variable (Self: its index, -1 for a new one) has. False on Cancel.
+    bool editVariableName(TKwRVariable& Variable, int Self);
 
     TfrmReportDesigner* m_window;
     // The tool-bar button that follows the window; gone first while the window is freed.

@@ -807,6 +807,65 @@ TEST(ReportExplorer, VariablesAreAddedAndEdited) {
     }
 }
 
+// A variable's name is its own: while it is empty or that of a system or another custom
+// variable, a message says so and the dialog opens again with what was typed.
+TEST(ReportExplorer, VariableNamesAreTheirOwn) {
+    struct Case {
+        const char* name;
+        bool edit;
+        std::vector<const char*> typed;
+        std::vector<const char*> messages;
+        const char* variables;
+    };
+    const Case cases[] = {
+        {"add",
+         false,
+         {"", "pageno", " TOTAL ", "Count"},
+         {"A variable needs a name.",
+          "The name \"pageno\" is already used by a system or custom variable.",
+          "The name \"TOTAL\" is already used by a system or custom variable."},
+         "Total Count"},
+        {"edit keeps its own name", true, {"total"}, {}, "total"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene s;
+        QTreeWidget* tree = s.explorer->tvVariables;
+        if (c.edit)
+            tree->setCurrentItem(tree->topLevelItem(1)->child(0));
+        std::size_t typed = 0;
+        std::vector<std::string> messages, expressions;
+        SetDialogTestHook([&](QDialog& dialog) {
+            if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+                messages.push_back(box->text().toStdString());
+                box->button(QMessageBox::Ok)->click();
+                return;
+            }
+            auto* form = qobject_cast<TfrmKwRVariable*>(&dialog);
+            ASSERT_TRUE(form);
+            expressions.push_back(form->edExpression->text().toStdString());
+            if (typed >= c.typed.size()) {
+                form->btnCancel->click();
+                return;
+            }
+            form->edDisplayName->setText(QString::fromUtf8(c.typed[typed++]));
+            form->edExpression->setText(QStringLiteral("Orders.OrderNo + 1"));
+            form->btnOk->click();
+        });
+        (c.edit ? s.explorer->btnVarEdit : s.explorer->btnVarAdd)->click();
+        SetDialogTestHook(nullptr);
+        EXPECT_EQ(typed, c.typed.size());
+        EXPECT_EQ(messages, std::vector<std::string>(c.messages.begin(), c.messages.end()));
+        // The dialog opened again shows what was typed.
+        for (std::size_t i = 1; i < expressions.size(); ++i)
+            EXPECT_EQ(expressions[i], "Orders.OrderNo + 1");
+        QStringList names;
+        for (int i = 0; i < s.report->Variables()->Count(); ++i)
+            names << s.report->Variables()->Items(i)->Name();
+        EXPECT_EQ(names.join(QLatin1Char(' ')), QString::fromUtf8(c.variables));
+    }
+}
+
 // Drag events as the window system delivers them: a field node's drag data entering,
 // moving over and dropped on a band area becomes elements; an element node's drag data
 // dropped on a band node of the structure tree moves the element; other data is refused.
