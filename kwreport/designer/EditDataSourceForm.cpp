@@ -283,6 +283,9 @@ TfrmEditDS::TfrmEditDS(TKwReport* Report, const TSqlDataSet* Editing, QWidget* p
     });
     connect(btnDirectory, &QToolButton::clicked, this, [this] { chooseDatabaseFile(); });
 
+    // Room for a database path and a few lines of SQL in every language.
+    cbDBName->setMinimumContentsLength(24);
+    setMinimumSize(420, 360);
     resize(440, 380);
     ApplyLanguage(Report ? Report->CurrentLanguage() : lnEnglish);
     if (Editing) {

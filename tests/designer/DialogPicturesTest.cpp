@@ -5,12 +5,14 @@
 #include "PropertyDialogFixture.h"
 
 #include "designer/CalculationForm.h"
+#include "designer/EditDataSourceForm.h"
 #include "designer/PrintWhenForm.h"
 
 #include <QAbstractButton>
 #include <QDir>
 #include <QLabel>
 #include <QLayout>
+#include <QRadioButton>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
@@ -111,5 +113,11 @@ TEST(DialogPictures, EveryDialogFitsItsTextsInEveryLanguage) {
         TfrmKwRVariable variable;
         variable.ApplyLanguage(language.id);
         lookAt(variable, QStringLiteral("variable-") + code);
+        DesignedReport d;
+        d.report->Language()->SetLanguageID(language.id);
+        TfrmEditDS dataSource(d.report, nullptr);
+        lookAt(dataSource, QStringLiteral("datasource-table-") + code);
+        dataSource.rbQuery->setChecked(true);
+        lookAt(dataSource, QStringLiteral("datasource-query-") + code);
     }
 }
