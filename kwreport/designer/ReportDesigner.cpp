@@ -2,9 +2,12 @@
 
 #include "designer/DesignCommands.h"
 #include "designer/DesignSurface.h"
+#include "designer/GroupsForm.h"
 #include "designer/KwDesign.h"
 #include "designer/KwRPopupMenu.h"
+#include "designer/LayoutForm.h"
 #include "designer/ReportExplorer.h"
+#include "designer/ReportSetForm.h"
 #include "designer/ReportUndo.h"
 #include "designer/WizardGenerator.h"
 #include "lang/KwLang.h"
@@ -255,6 +258,7 @@ TfrmReportDesigner::TfrmReportDesigner(TKwRDesigner* Designer, QWidget* parent)
     connect(m_surface, &TKwRDesignSurface::ContextMenuRequested, this,
             [this](TKwRControl* Control, QPoint Global) { m_popup->PopupFor(Control, Global); });
     buildPalette();
+    ApplyFlat(Designer->Options()->Flat());
     ApplyLanguage();
     RefreshFromSelection();
 }
@@ -399,9 +403,6 @@ void TfrmReportDesigner::buildToolBars(QWidget* Bar) {
     btnClose = barButton(mode, 546, PreviewIcon(QStringLiteral("close")));
     btnUndo = barButton(mode, 580, designerIcon(QStringLiteral("undo")));
     btnRedo = barButton(mode, 604, designerIcon(QStringLiteral("redo")));
-    // The dialogs these open are still to come.
-    for (QToolButton* button : {btnLayout, btnReportSet, btnGroups})
-        button->setEnabled(false);
 
     cbFont = new TKwFontNamesCombo(fontRow);
     cbFont->setGeometry(4, 4, 180, 22);
@@ -464,6 +465,15 @@ void TfrmReportDesigner::buildToolBars(QWidget* Bar) {
     connect(btnWizardReport, &QToolButton::clicked, this, [this] { RunReportWizard(*this); });
     connect(btnOpenReport, &QToolButton::clicked, this, [this] { openReport(); });
     connect(btnKwRExplorer, &QToolButton::clicked, this, [this] { ToggleExplorer(*this); });
+    connect(btnLayout, &QToolButton::clicked, this, [this] { editOptions(); });
+    connect(btnReportSet, &QToolButton::clicked, this, [this] {
+        EditReportSettings(*m_surface, this);
+        RefreshFromSelection();
+    });
+    connect(btnGroups, &QToolButton::clicked, this, [this] {
+        EditGroups(*m_surface, this);
+        RefreshFromSelection();
+    });
     connect(btnSaveToFile, &QToolButton::clicked, this, [this] { saveReport(); });
     connect(btnPrint, &QToolButton::clicked, this, [this] { previewOrPrint(true); });
     connect(btnPreview, &QToolButton::clicked, this, [this] { previewOrPrint(false); });
@@ -691,6 +701,36 @@ void TfrmReportDesigner::done(int Result) {
     if (!MayLeaveReport())
         return;
     QDialog::done(Result);
+}
+
+void TfrmReportDesigner::editOptions() {
+    TfrmLayout dialog(this);
+    dialog.ApplyLanguage(Report()->CurrentLanguage());
+    dialog.Fill(m_designer->Options(), int(m_rulerUp->Measure()));
+    if (ExecDialog(dialog) != QDialog::Accepted)
+        return;
+    int measure = 0;
+    dialog.ReadBack(m_designer->Options(), measure);
+    ApplyFlat(m_designer->Options()->Flat());
+    m_rulerUp->SetMeasure(TKwRuler::TKwMeasure(measure));
+    for (const TBandPlace& place : m_surface->Places())
+        if (place.Ruler)
+            place.Ruler->SetMeasure(TKwRuler::TKwMeasure(measure));
+    m_surface->update();
+    for (QWidget* child : m_surface->findChildren<QWidget*>())
+        child->update();
+}
+
+void TfrmReportDesigner::ApplyFlat(bool Flat) {
+    // Tool buttons rise under the mouse when flat; the colour buttons have a Flat property.
+    for (QToolButton* button : findChildren<QToolButton*>())
+        button->setAutoRaise(Flat);
+    for (QWidget* child : findChildren<QWidget*>()) {
+        const QMetaObject* meta = child->metaObject();
+        const int index = meta->indexOfProperty("Flat");
+        if (index >= 0 && meta->property(index).typeId() == QMetaType::Bool)
+            child->setProperty("Flat", Flat);
+    }
 }
 
 void TfrmReportDesigner::afterUndoRedo() {

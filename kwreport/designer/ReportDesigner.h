@@ -61,6 +61,8 @@ public:
     // Shows the values of the first selected element in the tool bars and its bounds in the
     // status bar.
     void RefreshFromSelection();
+    // Flat tool-bar buttons (raised only under the mouse) or raised ones.
+    void ApplyFlat(bool Flat);
 
     // The clipboard of the program's designer windows.
     static TKwRDesignClipboard& Clipboard();
@@ -101,6 +103,8 @@ private:
     bool saveTo(const QString& File);
     void updateTitle();
     void afterUndoRedo();
+    // The designer options dialog; OK applies its grid, ruler measure and flat buttons.
+    void editOptions();
     void previewOrPrint(bool Print);
     // Applies a tool-bar change to the selection unless the tool bars are being refreshed.
     void apply(int Code, const QList<QVariant>& Values);

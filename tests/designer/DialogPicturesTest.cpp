@@ -6,7 +6,10 @@
 
 #include "designer/CalculationForm.h"
 #include "designer/EditDataSourceForm.h"
+#include "designer/GroupsForm.h"
+#include "designer/LayoutForm.h"
 #include "designer/PrintWhenForm.h"
+#include "designer/ReportSetForm.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -119,5 +122,64 @@ TEST(DialogPictures, EveryDialogFitsItsTextsInEveryLanguage) {
         lookAt(dataSource, QStringLiteral("datasource-table-") + code);
         dataSource.rbQuery->setChecked(true);
         lookAt(dataSource, QStringLiteral("datasource-query-") + code);
+    }
+}
+
+namespace {
+
+// Every page of a dialog with tabs, the pages of tabs on a page included.
+void lookAtPages(QDialog& dialog, const QString& name) {
+    for (QTabWidget* tabs : dialog.findChildren<QTabWidget*>()) {
+        // Inner page controls are visited from the page that holds them.
+        if (tabs->parentWidget() != &dialog)
+            continue;
+        for (int i = 0; i < tabs->count(); ++i) {
+            tabs->setCurrentIndex(i);
+            const QString page = QStringLiteral("%1-%2").arg(name).arg(i);
+            const QList<QTabWidget*> inner =
+                tabs->widget(i)->findChildren<QTabWidget*>(Qt::FindDirectChildrenOnly);
+            if (inner.isEmpty()) {
+                lookAt(dialog, page);
+                continue;
+            }
+            for (int j = 0; j < inner.front()->count(); ++j) {
+                inner.front()->setCurrentIndex(j);
+                lookAt(dialog, QStringLiteral("%1-%2").arg(page).arg(j));
+            }
+        }
+    }
+}
+
+} // namespace
+
+TEST(DialogPictures, ReportWideDialogsFitTheirTextsInEveryLanguage) {
+    for (const Language& language : languages) {
+        SCOPED_TRACE(language.code);
+        const QString code = QString::fromLatin1(language.code);
+        DesignedReport d;
+        d.report->Language()->SetLanguageID(language.id);
+        int header = 0, footer = 0;
+        d.report->AddGroup(header, footer, QStringLiteral("Orders.Amount"), 0, true, false);
+        d.report->PrinterSetting()->SetPaperSize(psA4);
+        d.report->PrinterSetting()->Margins()->SetByDefault(false);
+        d.report->PrinterSetting()->Margins()->SetLeft(150);
+        d.report->PrinterSetting()->Margins()->SetTop(150);
+        d.report->PrinterSetting()->Margins()->SetRight(100);
+        d.report->PrinterSetting()->Margins()->SetBottom(150);
+        d.report->Frame()->SetFrameType(ftTop | ftBottom | ftLeft | ftRight);
+        d.report->Frame()->SetColor(clNavy);
+        d.report->KwProperty()->SetAuthor(QStringLiteral("Mira Kovac"));
+        d.report->KwProperty()->SetTitle(QStringLiteral("Orders by customer"));
+        TfrmReportSet reportSet;
+        reportSet.Fill(d.report);
+        lookAtPages(reportSet, QStringLiteral("reportset-") + code);
+        TfrmGroups groups;
+        groups.Fill(d.report);
+        lookAt(groups, QStringLiteral("groups-") + code);
+        TfrmLayout layout;
+        layout.ApplyLanguage(language.id);
+        const TKwRDOptions options;
+        layout.Fill(&options, 0);
+        lookAtPages(layout, QStringLiteral("layout-") + code);
     }
 }
