@@ -334,12 +334,12 @@ void TfrmCustomPreview::setZoomByClick(QAction* Checked) {
 
 void TfrmCustomPreview::print() {
     if (Report())
-        Report()->Print();
+        RunGuarded(this, windowTitle(), [this] { Report()->Print(); });
 }
 
 void TfrmCustomPreview::save() {
     if (Report())
-        Report()->Save();
+        RunGuarded(this, windowTitle(), [this] { Report()->Save(); });
 }
 
 void TfrmCustomPreview::about() {

@@ -2,15 +2,18 @@
 
 #include "CustPrev.h"
 
+#include "platform/core/Exceptions.h"
 #include "preview/Preview.h"
 #include "preview/PreviewIcons.h"
 #include "print/KwRPESet.h"
+#include "widgets/ExecDialog.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLayout>
+#include <QMessageBox>
 #include <QPainter>
 #include <QTextStream>
 
@@ -216,6 +219,15 @@ bool PreviewShotWritten() {
 
 QIcon DemoIcon(const QString& Name) {
     return PreviewIcon(Name);
+}
+
+void RunGuarded(QWidget* Parent, const QString& Title, const std::function<void()>& Command) {
+    try {
+        Command();
+    } catch (const kw::Exception& error) {
+        QMessageBox box(QMessageBox::Warning, Title, error.Message(), QMessageBox::Ok, Parent);
+        kw::ExecDialog(box);
+    }
 }
 
 } // namespace kwdemo

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -93,5 +94,10 @@ bool PreviewShotWritten();
 
 // The pictures of the tool buttons (drawn by the library).
 QIcon DemoIcon(const QString& Name);
+
+// Runs a command of a button or menu: an error the library raises (a text file that is not
+// text, a PDF file that cannot be written, ...) is shown in a warning box over Parent under
+// Title instead of leaving the event loop.
+void RunGuarded(QWidget* Parent, const QString& Title, const std::function<void()>& Command);
 
 } // namespace kwdemo

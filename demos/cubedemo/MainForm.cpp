@@ -224,8 +224,10 @@ void TfrmMain::buildToolBar() {
                QStringLiteral("about"), QStringLiteral("Shows the description of the report"));
     btnRepNote->setFixedWidth(84);
     connect(btnExit, &QToolButton::clicked, this, &QWidget::close);
-    connect(btnPreview, &QToolButton::clicked, this, &TfrmMain::Preview);
-    connect(btnPrint, &QToolButton::clicked, this, &TfrmMain::Print);
+    connect(btnPreview, &QToolButton::clicked, this,
+            [this] { RunGuarded(this, ApplicationTitle(), [this] { Preview(); }); });
+    connect(btnPrint, &QToolButton::clicked, this,
+            [this] { RunGuarded(this, ApplicationTitle(), [this] { Print(); }); });
     connect(btnRepNote, &QToolButton::clicked, this, &TfrmMain::ShowDescription);
 }
 

@@ -257,15 +257,8 @@ void TfrmMain::buildControls() {
     btnExit = makeButton("btnExit", QStringLiteral("E&xit"), 171);
     btnExit->setIcon(DemoIcon(QStringLiteral("close")));
     auto guarded = [this](void (TfrmMain::*command)()) {
-        return [this, command] {
-            try {
-                (this->*command)();
-            } catch (const Exception& error) {
-                QMessageBox box(QMessageBox::Warning, ApplicationTitle(), error.Message(),
-                                QMessageBox::Ok, this);
-                ExecDialog(box);
-            }
-        };
+        return
+            [this, command] { RunGuarded(this, ApplicationTitle(), [&] { (this->*command)(); }); };
     };
     connect(btnPreview, &QPushButton::clicked, this, guarded(&TfrmMain::Preview));
     connect(btnPrint, &QPushButton::clicked, this, guarded(&TfrmMain::Print));

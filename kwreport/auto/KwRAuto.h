@@ -430,6 +430,14 @@ private:
     int calcLineHeight(const std::vector<TKwRACalculation*>& line);
     int calcRowHeight(bool endReached);
     void printCalcRow(bool endReached, int height, int barWidth);
+    // The steps of generation: the groups of the calculations, started again for every bar;
+    // one bar of every record; one record with the calculation row that may follow it; a new
+    // page within a bar, under the titles again where they repeat.
+    void startGroups(TDataSet* dataSet);
+    void printBar(TDataSet* dataSet, int barWidth);
+    void printRecord(TDataSet* dataSet, int recordNumber, int barWidth);
+    void printCalculationsDue(TDataSet* dataSet, int recordNumber, int barWidth);
+    void continueOnNewPage(int barWidth);
 
     TColumnSource m_columnSource = csDBGrid;
     TCustomControl* m_dbGrid = nullptr;
@@ -453,6 +461,8 @@ private:
     std::vector<Group> m_groups;
     int m_firstColumn = 0;
     int m_lastColumn = 0;
+    bool m_bySelection = false; // the records chosen in the grid, not every record
+    int m_selected = 0;         // how many records are chosen
 };
 
 using TColumnSource = TKwPrintData::TColumnSource;
@@ -515,6 +525,11 @@ private:
     // The text of a cell as printed, with the canvas font already the cell's.
     QString printedCellText(int Column, int Row);
     static std::uint32_t cellFlags(const TColumnInfo& Column);
+    // A row taller than a page: the lines that fit print on this page, the rest on the next.
+    void printTallRow(int Row, int BarWidth);
+
+    // While a tall row prints, the part of each cell on the current page.
+    QStringList m_slice;
 
     int m_gapHorizontal = 2;
     int m_gapVertical = 2;

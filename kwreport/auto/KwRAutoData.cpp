@@ -5,6 +5,7 @@
 #include "platform/classes/ComponentReference.h"
 #include "platform/controls/DBGrid.h"
 #include "platform/core/Exceptions.h"
+#include "platform/data/ControlsGuard.h"
 #include "platform/data/DataSource.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
@@ -581,41 +582,28 @@ void TKwPrintData::printTallRow(int recordNumber, int barWidth) {
     // Every cell prints the lines that fit on the page, and the row goes on on the next
     // page with the lines left.
     TCanvas* canvas = Canvas();
-    const std::size_t count = m_layout.Columns.size();
-    std::vector<QStringList> lines(count);
-    std::vector<int> lineHeights(count, 1);
-    for (std::size_t i = 0; i < count; ++i) {
+    autoreport::RowSlices slices;
+    for (std::size_t i = 0; i < m_layout.Columns.size(); ++i) {
         const TColumnInfo& column = m_layout.Columns[i];
         SelectFont(cellFont(column));
-        lineHeights[i] = std::max(1, canvas->Metrics().height());
-        lines[i] = canvas->TextLines(m_rowTexts[qsizetype(i)], column.Width,
-                                     alignmentFlags(column.Alignment) | DT_NOPREFIX |
-                                         wrapFlags(column.WordWrap));
+        slices.AddCell(canvas->TextLines(m_rowTexts[qsizetype(i)], column.Width,
+                                         alignmentFlags(column.Alignment) | DT_NOPREFIX |
+                                             wrapFlags(column.WordWrap)),
+                       canvas->Metrics().height());
     }
-    std::vector<qsizetype> next(count, 0);
+    QStringList parts;
     while (true) {
+        // Each page has a canvas of its own: asked for anew after a page is started.
         const int room = BottomY - CurrentY - 2 * m_gapVertical - 1;
-        int height = Canvas()->TextHeight(QStringLiteral("Wg"));
-        bool more = false;
-        for (std::size_t i = 0; i < count; ++i) {
-            const qsizetype fit = std::max(1, room / lineHeights[i]);
-            const qsizetype take = std::min(fit, lines[i].size() - next[i]);
-            m_rowTexts[qsizetype(i)] = lines[i].mid(next[i], take).join(QLatin1Char('\n'));
-            next[i] += take;
-            height = std::max(height, int(take) * lineHeights[i]);
-            more = more || next[i] < lines[i].size();
-        }
+        const int height =
+            std::max(Canvas()->TextHeight(QStringLiteral("Wg")), slices.Next(room, parts));
+        for (qsizetype i = 0; i < parts.size(); ++i)
+            m_rowTexts[i] = parts[i];
         printRow(recordNumber, height + 2 * m_gapVertical, barWidth);
-        if (!more)
+        if (!slices.More())
             break;
         m_continuedRow = true;
-        StartPage(false);
-        if (Style()->FixedRows()) {
-            printTitles(barWidth);
-        } else {
-            CurrentY += 1;
-            PageStarted = false;
-        }
+        continueOnNewPage(barWidth);
     }
     m_continuedRow = false;
 }
@@ -786,169 +774,189 @@ void TKwPrintData::StartPage(bool NewBar) {
     }
 }
 
+namespace {
+
+// Puts the data set back on the record it was on, when that record is still there.
+class BookmarkGuard {
+public:
+    explicit BookmarkGuard(TDataSet& dataSet)
+        : m_dataSet(dataSet), m_bookmark(dataSet.GetBookmark()) {}
+    ~BookmarkGuard() {
+        if (!m_bookmark.isEmpty()) {
+            try {
+                m_dataSet.GotoBookmark(m_bookmark);
+            } catch (const Exception&) {
+                // The record is gone: the data set stays where the report left it.
+            }
+        }
+        m_dataSet.FreeBookmark(m_bookmark);
+    }
+    BookmarkGuard(const BookmarkGuard&) = delete;
+    BookmarkGuard& operator=(const BookmarkGuard&) = delete;
+
+private:
+    TDataSet& m_dataSet;
+    TBookmark m_bookmark;
+};
+
+} // namespace
+
 void TKwPrintData::Generate() {
     TKwAutoPrint::Generate();
     TDataSet* dataSet = ReportedDataSet();
     m_reported = dataSet;
     SetHighlightDataSet(dataSet);
-
-    struct ControlsGuard {
-        TDataSet* dataSet;
-        explicit ControlsGuard(TDataSet* d) : dataSet(d) { dataSet->DisableControls(); }
-        ~ControlsGuard() { dataSet->EnableControls(); }
-        ControlsGuard(const ControlsGuard&) = delete;
-        ControlsGuard& operator=(const ControlsGuard&) = delete;
-    } controls(dataSet);
-
-    BeginDoc();
-    StartPage(false);
-    buildColumns(dataSet);
-    const int columnCount = int(m_layout.Columns.size());
-    const int lastIndex = columnCount - 1;
-    int remaining = m_layout.TotalWidth(0, lastIndex, PrintableWidth());
-    m_firstColumn = 0;
-    TBookmark bookmark = dataSet->GetBookmark();
-    const bool bySelection = m_selectedRecord && m_columnSource == csDBGrid;
-    const bool withCalculations = m_calculations->Count() > 0;
-
-    while (true) {
-        int n = 0;
-        const int printable = PrintableWidth();
-        const int barWidth = std::min(printable, remaining);
-        m_lastColumn = columnCount > 0 ? m_layout.BarLastColumn(m_firstColumn, barWidth) : -1;
-        const bool anotherBar = printable < remaining && m_lastColumn < lastIndex;
-
-        // Groups and calculations start again with every bar.
-        m_groups.clear();
-        for (int i = 0; i < m_calculations->Count(); ++i) {
-            TKwRACalculation* calc = m_calculations->Items(i);
-            calc->ResetValues();
-            TKwRCalculation* settings = calc->Calculation();
-            if (settings->ResetGroup().isEmpty())
-                continue;
-            settings->SetResetGroup(settings->ResetGroup().toUpper());
-            const bool known = std::any_of(m_groups.begin(), m_groups.end(), [&](const Group& g) {
-                return g.FieldName == settings->ResetGroup();
-            });
-            if (!known) {
-                Group group;
-                group.FieldName = settings->ResetGroup();
-                group.Field = dataSet->FieldByName(group.FieldName);
-                m_groups.push_back(group);
-            }
-        }
-        dataSet->First();
-        const int selected = bySelection ? selectedCount() : 0;
-
-        PrintOnceOnlyHeader();
-        while (!ProgressCancelled() && (bySelection ? n < selected : !dataSet->Eof())) {
-            ++n;
-            if (bySelection)
-                dataSet->GotoBookmark(selectedBookmark(n - 1));
-            if (PageStarted) {
-                if (Style()->FixedRows() || CurPage() == 0) {
-                    printTitles(barWidth);
-                } else {
-                    CurrentY += 1;
-                    PageStarted = false;
-                }
-            } else {
-                CurrentY += 1;
-            }
-
-            // The row goes to a new page before it is counted, so that a calculation
-            // restarted by the page start includes it.
-            const int height = rowHeight(n);
-            if (CurrentY + height >= BottomY) {
-                StartPage(false);
-                if (Style()->FixedRows()) {
-                    printTitles(barWidth);
-                } else {
-                    CurrentY += 1;
-                    PageStarted = false;
-                }
-            }
-            for (Group& group : m_groups)
-                group.RowValue = group.Field->Value();
-            const TDataSetList calcDataSets{dataSet};
-            for (int i = 0; i < m_calculations->Count(); ++i) {
-                TKwRACalculation* calc = m_calculations->Items(i);
-                calc->SetCurValue(EvaluateExpression(calcDataSets, calc->FieldName(), QString(),
-                                                     calc->Calculation()->CalcType(),
-                                                     calc->Calculation()->Running()));
-            }
-            if (CurrentY + height >= BottomY)
-                printTallRow(n, barWidth); // taller than a page even on a new one
-            else
-                printRow(n, height, barWidth);
-
-            bool endReached;
-            if (bySelection) {
-                endReached = n >= selected;
-                if (!endReached)
-                    dataSet->GotoBookmark(selectedBookmark(n));
-            } else {
-                dataSet->Next();
-                endReached = dataSet->Eof();
-            }
-            if (!withCalculations)
-                continue;
-            for (Group& group : m_groups)
-                group.NextValue = group.Field->Value();
-            const bool groupChanged = std::any_of(m_groups.begin(), m_groups.end(),
-                                                  [](const Group& g) { return g.Changed(); });
-            if (!groupChanged && !endReached)
-                continue;
-
-            // The calculation row follows the row just printed; highlights see its record.
-            if (!endReached && !bySelection)
-                dataSet->Prior();
-            const int calcHeight = calcRowHeight(endReached);
-            if (CurrentY + calcHeight >= BottomY) {
-                StartPage(false);
-                if (Style()->FixedRows()) {
-                    printTitles(barWidth);
-                } else {
-                    CurrentY += 1;
-                    PageStarted = false;
-                }
-            }
-            printCalcRow(endReached, calcHeight, barWidth);
-            if (!endReached && !bySelection)
-                dataSet->Next();
-            for (Group& group : m_groups) {
-                if (!group.Changed())
-                    continue;
-                for (int i = 0; i < m_calculations->Count(); ++i) {
-                    TKwRACalculation* calc = m_calculations->Items(i);
-                    if (calc->Calculation()->ResetType() == rtEndGroup &&
-                        calc->Calculation()->ResetGroup() == group.FieldName)
-                        calc->ResetValues();
-                }
-                group.RowValue = Variant::null();
-                group.NextValue = Variant::null();
-            }
-        }
-        PrintOnceOnlyFooter();
-
-        if (!anotherBar || ProgressCancelled())
-            break;
-        remaining -= m_layout.TotalWidth(m_firstColumn, m_lastColumn, printable);
-        m_firstColumn = m_lastColumn + 1;
-        StartPage(true);
-    }
-
-    if (!bookmark.isEmpty()) {
-        try {
-            dataSet->GotoBookmark(bookmark);
-        } catch (const std::exception&) {
+    const ControlsGuard controls(*dataSet);
+    {
+        const BookmarkGuard bookmark(*dataSet);
+        BeginDoc();
+        StartPage(false);
+        buildColumns(dataSet);
+        const int columnCount = int(m_layout.Columns.size());
+        const int lastIndex = columnCount - 1;
+        int remaining = m_layout.TotalWidth(0, lastIndex, PrintableWidth());
+        m_firstColumn = 0;
+        m_bySelection = m_selectedRecord && m_columnSource == csDBGrid;
+        while (true) {
+            const int printable = PrintableWidth();
+            const int barWidth = std::min(printable, remaining);
+            m_lastColumn = columnCount > 0 ? m_layout.BarLastColumn(m_firstColumn, barWidth) : -1;
+            const bool anotherBar = printable < remaining && m_lastColumn < lastIndex;
+            printBar(dataSet, barWidth);
+            if (!anotherBar || ProgressCancelled())
+                break;
+            remaining -= m_layout.TotalWidth(m_firstColumn, m_lastColumn, printable);
+            m_firstColumn = m_lastColumn + 1;
+            StartPage(true);
         }
     }
-    dataSet->FreeBookmark(bookmark);
     EndDoc();
     SetCurPage(0);
     SetCurBar(0);
     m_reported = nullptr;
+}
+
+void TKwPrintData::startGroups(TDataSet* dataSet) {
+    m_groups.clear();
+    for (int i = 0; i < m_calculations->Count(); ++i) {
+        TKwRACalculation* calc = m_calculations->Items(i);
+        calc->ResetValues();
+        TKwRCalculation* settings = calc->Calculation();
+        if (settings->ResetGroup().isEmpty())
+            continue;
+        settings->SetResetGroup(settings->ResetGroup().toUpper());
+        const bool known = std::any_of(m_groups.begin(), m_groups.end(), [&](const Group& g) {
+            return g.FieldName == settings->ResetGroup();
+        });
+        if (!known) {
+            Group group;
+            group.FieldName = settings->ResetGroup();
+            group.Field = dataSet->FieldByName(group.FieldName);
+            m_groups.push_back(group);
+        }
+    }
+}
+
+void TKwPrintData::continueOnNewPage(int barWidth) {
+    StartPage(false);
+    if (Style()->FixedRows()) {
+        printTitles(barWidth);
+    } else {
+        CurrentY += 1;
+        PageStarted = false;
+    }
+}
+
+void TKwPrintData::printBar(TDataSet* dataSet, int barWidth) {
+    // Groups and calculations start again with every bar.
+    startGroups(dataSet);
+    dataSet->First();
+    m_selected = m_bySelection ? selectedCount() : 0;
+    PrintOnceOnlyHeader();
+    int n = 0;
+    while (!ProgressCancelled() && (m_bySelection ? n < m_selected : !dataSet->Eof())) {
+        ++n;
+        if (m_bySelection)
+            dataSet->GotoBookmark(selectedBookmark(n - 1));
+        if (PageStarted) {
+            if (Style()->FixedRows() || CurPage() == 0) {
+                printTitles(barWidth);
+            } else {
+                CurrentY += 1;
+                PageStarted = false;
+            }
+        } else {
+            CurrentY += 1;
+        }
+        printRecord(dataSet, n, barWidth);
+        bool endReached;
+        if (m_bySelection) {
+            endReached = n >= m_selected;
+            if (!endReached)
+                dataSet->GotoBookmark(selectedBookmark(n));
+        } else {
+            dataSet->Next();
+            endReached = dataSet->Eof();
+        }
+        if (m_calculations->Count() > 0)
+            printCalculationsDue(dataSet, endReached ? -1 : n, barWidth);
+    }
+    PrintOnceOnlyFooter();
+}
+
+void TKwPrintData::printRecord(TDataSet* dataSet, int recordNumber, int barWidth) {
+    // The row goes to a new page before it is counted, so that a calculation restarted by
+    // the page start includes it.
+    const int height = rowHeight(recordNumber);
+    if (CurrentY + height >= BottomY)
+        continueOnNewPage(barWidth);
+    for (Group& group : m_groups)
+        group.RowValue = group.Field->Value();
+    const TDataSetList calcDataSets{dataSet};
+    for (int i = 0; i < m_calculations->Count(); ++i) {
+        TKwRACalculation* calc = m_calculations->Items(i);
+        calc->SetCurValue(EvaluateExpression(calcDataSets, calc->FieldName(), QString(),
+                                             calc->Calculation()->CalcType(),
+                                             calc->Calculation()->Running()));
+    }
+    if (CurrentY + height >= BottomY)
+        printTallRow(recordNumber, barWidth); // taller than a page even on a new one
+    else
+        printRow(recordNumber, height, barWidth);
+}
+
+// After the record numbered recordNumber (-1 after the last one): the calculation row when a
+// group ends or the data does, and the calculations of ended groups start again.
+void TKwPrintData::printCalculationsDue(TDataSet* dataSet, int recordNumber, int barWidth) {
+    const bool endReached = recordNumber < 0;
+    for (Group& group : m_groups)
+        group.NextValue = group.Field->Value();
+    const bool groupChanged =
+        std::any_of(m_groups.begin(), m_groups.end(), [](const Group& g) { return g.Changed(); });
+    if (!groupChanged && !endReached)
+        return;
+
+    // The calculation row follows the row just printed; highlights see its record.
+    if (!endReached && !m_bySelection)
+        dataSet->Prior();
+    const int calcHeight = calcRowHeight(endReached);
+    if (CurrentY + calcHeight >= BottomY)
+        continueOnNewPage(barWidth);
+    printCalcRow(endReached, calcHeight, barWidth);
+    if (!endReached && !m_bySelection)
+        dataSet->Next();
+    for (Group& group : m_groups) {
+        if (!group.Changed())
+            continue;
+        for (int i = 0; i < m_calculations->Count(); ++i) {
+            TKwRACalculation* calc = m_calculations->Items(i);
+            if (calc->Calculation()->ResetType() == rtEndGroup &&
+                calc->Calculation()->ResetGroup() == group.FieldName)
+                calc->ResetValues();
+        }
+        group.RowValue = Variant::null();
+        group.NextValue = Variant::null();
+    }
 }
 
 } // namespace kw

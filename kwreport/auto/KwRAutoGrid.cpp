@@ -134,7 +134,7 @@ void TKwPrintCustomGrid::PrintRow(int Row, int BarWidth, int Height) {
             if (const TFont* font = GetCellFont(c, Row))
                 SelectFont(font);
             DrawAutoText(
-                canvas, printedCellText(c, Row), cellFlags(column),
+                canvas, m_slice.isEmpty() ? printedCellText(c, Row) : m_slice[c], cellFlags(column),
                 QRect(x, CurrentY + m_gapVertical, column.Width, Height - 2 * m_gapVertical));
             if (VertLines()) {
                 canvas->SetPen(GridLine());
@@ -150,6 +150,31 @@ void TKwPrintCustomGrid::PrintRow(int Row, int BarWidth, int Height) {
     }
     if (styled)
         CurrentY += 1;
+}
+
+void TKwPrintCustomGrid::printTallRow(int Row, int BarWidth) {
+    TCanvas* canvas = Canvas();
+    autoreport::RowSlices slices;
+    for (std::size_t i = 0; i < m_layout.Columns.size(); ++i) {
+        const TColumnInfo& column = m_layout.Columns[i];
+        if (const TFont* font = GetCellFont(int(i), Row))
+            SelectFont(font);
+        slices.AddCell(
+            canvas->TextLines(printedCellText(int(i), Row), column.Width, cellFlags(column)),
+            canvas->Metrics().height());
+    }
+    while (true) {
+        // Each page has a canvas of its own: asked for anew after a page is started.
+        const int room = BottomY - CurrentY - 2 * m_gapVertical - 1;
+        const int height =
+            std::max(Canvas()->TextHeight(QStringLiteral("Wg")), slices.Next(room, m_slice));
+        PrintRow(Row, BarWidth, height + 2 * m_gapVertical);
+        m_slice.clear(); // the titles print their own cells
+        if (!slices.More())
+            break;
+        StartPage(false);
+        PrintTitles(BarWidth);
+    }
 }
 
 void TKwPrintCustomGrid::Generate() {
@@ -182,7 +207,10 @@ void TKwPrintCustomGrid::Generate() {
                 StartPage(false);
                 PrintTitles(barWidth);
             }
-            PrintRow(r, barWidth, height);
+            if (CurrentY + height >= BottomY)
+                printTallRow(r, barWidth); // taller than a page even on a new one
+            else
+                PrintRow(r, barWidth, height);
         }
         PrintOnceOnlyFooter();
         if (!anotherBar || ProgressCancelled())

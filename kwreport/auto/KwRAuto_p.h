@@ -4,6 +4,11 @@
 
 #include "platform/graphics/Canvas.h"
 
+#include <QStringList>
+
+#include <algorithm>
+#include <vector>
+
 namespace kw::autoreport {
 
 // Remembers and restores the brush colour and style around a row fill.
@@ -28,6 +33,42 @@ private:
 inline std::uint32_t wrapFlags(bool wrap) {
     return wrap ? std::uint32_t(DT_WORDBREAK | DT_EDITCONTROL) : 0u;
 }
+
+// The lines of the cells of a row taller than a page, handed out a page at a time.
+class RowSlices {
+public:
+    void AddCell(QStringList Lines, int LineHeight) {
+        m_cells.push_back({std::move(Lines), std::max(1, LineHeight), 0});
+    }
+    // The next part of every cell (the lines that fit into Room, at least one) into Parts;
+    // returns the height of the tallest part.
+    int Next(int Room, QStringList& Parts) {
+        Parts.resize(qsizetype(m_cells.size()));
+        int height = 0;
+        for (std::size_t i = 0; i < m_cells.size(); ++i) {
+            Cell& cell = m_cells[i];
+            const qsizetype fit = std::max(1, Room / cell.lineHeight);
+            const qsizetype take = std::min(fit, cell.lines.size() - cell.next);
+            Parts[qsizetype(i)] = cell.lines.mid(cell.next, take).join(QLatin1Char('\n'));
+            cell.next += take;
+            height = std::max(height, int(take) * cell.lineHeight);
+        }
+        return height;
+    }
+    // True while a cell has lines left.
+    bool More() const {
+        return std::any_of(m_cells.begin(), m_cells.end(),
+                           [](const Cell& c) { return c.next < c.lines.size(); });
+    }
+
+private:
+    struct Cell {
+        QStringList lines;
+        int lineHeight;
+        qsizetype next;
+    };
+    std::vector<Cell> m_cells;
+};
 
 inline void drawLine(TCanvas* canvas, int x1, int y1, int x2, int y2) {
     canvas->MoveTo(x1, y1);

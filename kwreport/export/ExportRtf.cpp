@@ -9,6 +9,10 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 namespace kw {
 
 using namespace exportsupport;
@@ -115,8 +119,11 @@ void TKwRExportToRTF::BeginGrid(const QString& FileName) {
     if (!Columns.empty()) {
         int right = Width;
         if (right <= Columns.back()) {
-            const int prior = Columns.size() > 1 ? Columns[Columns.size() - 2] : 0;
-            right = Columns.back() + std::max(72, Columns.back() - prior);
+            // Worked out in 64 bits: edges far right must not wrap round.
+            const std::int64_t last = Columns.back();
+            const std::int64_t prior = Columns.size() > 1 ? Columns[Columns.size() - 2] : 0;
+            right = int(std::min<std::int64_t>(last + std::max<std::int64_t>(72, last - prior),
+                                               std::numeric_limits<int>::max()));
         }
         out += "\\clbrdrl\\brdrth \\clbrdrr\\brdrth \\clbrdrt\\brdrth \\clbrdrb\\brdrth "
                "\\cellx" +

@@ -115,6 +115,36 @@ TEST(StringGridReport, FixedColumnOnEveryBar) {
     EXPECT_EQ(columnsSeen.last(), QStringLiteral("Head 8"));
 }
 
+// A word-wrapped cell taller than a page prints the lines that fit and goes on on the next
+// pages, under the title row, every word once and in order, nothing below the bottom margin.
+TEST(StringGridReport, RowTallerThanAPageGoesOnOnTheNextPages) {
+    auto grid = priceGrid(2, 2, 150);
+    QStringList words;
+    for (int i = 0; i < 600; ++i)
+        words << QStringLiteral("w%1").arg(i, 3, 10, QLatin1Char('0'));
+    grid->SetCells(1, 1, words.join(QLatin1Char(' ')));
+    TKwPrintStringGrid report;
+    report.SetAnimatedStatus(false);
+    report.SetStringGrid(grid.get());
+    report.SetWordWrap(true);
+    report.Prepare();
+    ASSERT_GE(report.GetPageCount(), 2);
+    QStringList printed;
+    for (int p = 0; p < report.GetPageCount(); ++p) {
+        const TPageInfo& page = *report.FindPage(p, 0);
+        const QStringList texts = textsOf(page);
+        EXPECT_EQ(texts.count(QStringLiteral("Head 1")), 1) << "page " << p;
+        for (const PageText& t : pageTexts(page)) {
+            if (!t.text.startsWith(QLatin1Char('w')))
+                continue;
+            EXPECT_LT(t.at.y(), page.PageHeight() - page.BottomMargin) << t.text.toStdString();
+            printed << t.text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        }
+    }
+    EXPECT_EQ(printed, words);
+    EXPECT_TRUE(textsOf(report, report.GetPageCount() - 1, 0).contains(QStringLiteral("r2c1")));
+}
+
 TEST(StringGridReport, RowStyleCountsTheTitleRow) {
     auto grid = priceGrid(2);
     TKwPrintStringGrid report;

@@ -216,6 +216,16 @@ TEST(GridListDemo, TextReportAsksForItsFileOnEveryPreview) {
     // Cancelled: no preview.
     const PreviewRun cancelled = previewChosen(form);
     EXPECT_EQ(cancelled.seen, std::vector<QString>{QStringLiteral("QFileDialog")});
+    // A file that is not text: the error is shown in a warning box, and the program goes on.
+    const QString binary = dir.filePath(QStringLiteral("picture.bin"));
+    QFile data(binary);
+    ASSERT_TRUE(data.open(QIODevice::WriteOnly));
+    data.write(QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+    data.close();
+    const PreviewRun refused = previewChosen(form, binary);
+    EXPECT_EQ(refused.seen,
+              (std::vector<QString>{QStringLiteral("QFileDialog"), QStringLiteral("QMessageBox")}));
+    EXPECT_EQ(previewChosen(form, fileName).seen.back(), QStringLiteral("kw::TfrmKwPreview"));
 }
 
 TEST(GridListDemo, DataReportsPrintEveryRecordOfTheJoin) {

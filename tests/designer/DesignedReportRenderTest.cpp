@@ -151,5 +151,65 @@ TEST(DesignedReport, SavedUnchangedItRendersTheSamePagesAndMovedItMovesTheColumn
     TRegistry::SetStorageFile(QString());
 }
 
+// `kwreport design --grab` draws the window with the elements named by --select chosen
+// (their handles change the picture); a name that finds nothing, and the window without a
+// display, are refused with what is wrong.
+TEST(DesignCommand, SelectsNamedElementsAndRefusesWhatItCannotDo) {
+    const QString definition = test::binaryPath(QStringLiteral("data/reports/SimpleLst.kwr"));
+    QTemporaryDir dir;
+    struct Case {
+        const char* name;
+        QStringList select;
+        int status;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", {}, 0, "Window picture"},
+        {"by type and number", {QStringLiteral("--select"), QStringLiteral("Detail:1")}, 0, ""},
+        {"all of a band by number",
+         {QStringLiteral("--select"), QStringLiteral("2:*"), QStringLiteral("--select"),
+          QStringLiteral("btPageFooter:1")},
+         0,
+         ""},
+        {"unknown band",
+         {QStringLiteral("--select"), QStringLiteral("Nope:1")},
+         2,
+         "no band \"Nope\""},
+        {"unknown element",
+         {QStringLiteral("--select"), QStringLiteral("Detail:99")},
+         2,
+         "no element \"99\""},
+        {"no element part",
+         {QStringLiteral("--select"), QStringLiteral("Detail")},
+         2,
+         "--select needs BAND:ELEMENT"},
+    };
+    QList<QByteArray> pictures;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString png = dir.filePath(QStringLiteral("%1.png").arg(pictures.size()));
+        QByteArray output;
+        EXPECT_EQ(test::runProgram(QStringLiteral(KW_TOOL_PATH),
+                                   QStringList{QStringLiteral("design"), definition,
+                                               QStringLiteral("--grab"), png} +
+                                       c.select,
+                                   &output),
+                  c.status)
+            << output.toStdString();
+        EXPECT_TRUE(output.contains(c.message)) << output.toStdString();
+        if (c.status == 0)
+            pictures.append(test::readFile(png));
+    }
+    ASSERT_EQ(pictures.size(), 3);
+    EXPECT_NE(pictures[0], pictures[1]);
+    EXPECT_NE(pictures[1], pictures[2]);
+    // Without --grab the window needs a display, which the offscreen platform is not.
+    QByteArray output;
+    EXPECT_EQ(test::runProgram(QStringLiteral(KW_TOOL_PATH), {QStringLiteral("design"), definition},
+                               &output),
+              1);
+    EXPECT_TRUE(output.contains("needs a display")) << output.toStdString();
+}
+
 } // namespace
 } // namespace kw

@@ -384,6 +384,18 @@ TEST(ReportSettingsDialog, PreviewScalesTheMarginsToItsBox) {
     EXPECT_EQ(dialog.pbPreview->geometry(), QRect(10, 16, 142, 107));
     dialog.rbOrientPortrait->click();
     EXPECT_EQ(dialog.pbPreview->geometry(), QRect(40, 16, 90, 107));
+    // The checked frame edges are drawn in the frame colour along the margins.
+    dialog.edPageWidth->setText(QStringLiteral("900"));
+    dialog.edMarginLeft->setText(QStringLiteral("100"));
+    dialog.cbFrameLeft->setChecked(true);
+    dialog.cbFrameColor->SetColorValue(clRed);
+    const QImage page = dialog.pbPreview->grab().toImage();
+    const QRect margins = dialog.PreviewMarginRect();
+    EXPECT_EQ(margins.left(), 10);
+    EXPECT_EQ(page.pixelColor(margins.left() * page.width() / 90, page.height() / 2),
+              QColor(Qt::red));
+    EXPECT_EQ(page.pixelColor(margins.left() * page.width() / 90 + 3, page.height() / 2),
+              QColor(Qt::white));
     // Default margins disable the margin group.
     dialog.cbMargins->setChecked(true);
     EXPECT_FALSE(dialog.gbMargin->isEnabled());

@@ -504,6 +504,20 @@ TEST_F(ExportLimits, TextLinesAreNoWiderThanTheFrame) {
     EXPECT_FALSE(text.contains("far right"));
 }
 
+// Texts as far right as page units go: the RTF table's last border is worked out without
+// wrapping round, at the largest position there is.
+TEST_F(ExportLimits, RtfTableEndsAtTheFarthestColumn) {
+    CellReport report;
+    report.bars = {{{Cell{20, 40, "left"}, Cell{INT_MAX - 2000, 40, "far"},
+                     Cell{INT_MAX - 100, 40, "farther"}}}};
+    report.Prepare();
+    run<TKwRExportToRTF>(report, QStringLiteral("far.rtf"));
+    const QByteArray rtf = test::readFile(path(QStringLiteral("far.rtf")));
+    EXPECT_TRUE(rtf.contains("left") && rtf.contains("farther")) << rtf.constData();
+    EXPECT_TRUE(rtf.contains("\\cellx" + QByteArray::number(qint64(double(INT_MAX) * 14.4))))
+        << rtf.constData();
+}
+
 // --- the text-only PDF: a page for every page ----------------------------------------------
 
 TEST_F(ExportLimits, TextPdfHasOnePagePerReportPageAndBar) {

@@ -220,6 +220,27 @@ TEST(ReportDefinitionFile, DamagedFilesRaiseAndLeaveTheReportAsItWas) {
     }
 }
 
+// A value the property cannot take is refused with the property and the element named.
+TEST(ReportDefinitionFile, InvalidPropertyValueNamesThePropertyAndTheElement) {
+    ReportSetup source;
+    source.report->NewReport();
+    auto* box = source.band(btDetail)->AddControl<TKwRRectangle>();
+    box->SetName(QStringLiteral("rcOrderBox"));
+    box->SetLineStyle(lsDouble);
+    QByteArray bytes = saved(source.report);
+    ASSERT_EQ(bytes.count("lsDouble"), 1);
+    bytes.replace("lsDouble", "lsTriple");
+    ReportSetup target;
+    target.report->NewReport();
+    try {
+        load(target.report, bytes);
+        ADD_FAILURE() << "loaded";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(),
+                  QStringLiteral("Invalid property value for LineStyle of rcOrderBox"));
+    }
+}
+
 // Definitions that would make more bars, columns or bands than a report takes are refused
 // when read, with the count named, and leave the report as it was; an invalid property
 // value names the property.

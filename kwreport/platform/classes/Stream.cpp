@@ -828,9 +828,16 @@ void TReader::ReadProperty(TPersistent* AInstance) {
         try {
             readPropValue(instance, *info);
         } catch (const EReadError& e) {
-            // Said with the property it was read for.
-            if (e.Message() == QLatin1String("Invalid property value"))
-                throw EReadError(QStringLiteral("Invalid property value for %1").arg(fullName));
+            // Said with the property it was read for and the component that has it (its name,
+            // or its class when it has none).
+            if (e.Message() == QLatin1String("Invalid property value")) {
+                const auto* component = qobject_cast<const TComponent*>(AInstance);
+                const QString owner = component && !component->Name().isEmpty()
+                                          ? component->Name()
+                                          : AInstance->ClassName();
+                throw EReadError(
+                    QStringLiteral("Invalid property value for %1 of %2").arg(fullName, owner));
+            }
             throw;
         }
         return;

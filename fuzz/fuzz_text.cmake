@@ -1,0 +1,1 @@
+kw_add_fuzzer(fuzz_text LIBS kw_auto)
