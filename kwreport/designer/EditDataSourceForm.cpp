@@ -348,6 +348,9 @@ TDataSourceSettings TfrmEditDS::Settings() const {
         settings.IndexFieldNames.clear();
     } else {
         settings.SQL.clear();
+        // An order by columns belongs to the table it was given for.
+        if (settings.TableName.compare(cbTables->currentText(), Qt::CaseInsensitive) != 0)
+            settings.IndexFieldNames.clear();
         settings.TableName = cbTables->currentText();
         // No chosen entry, like "none", is no index; the order by columns then stays.
         const int index = cbIndices->currentIndex();

@@ -511,6 +511,32 @@ TEST(DataSourceDialog, TrialOnPostgreSQLChangesNothing) {
     Session().DeleteAlias(alias);
 }
 
+// Editing a table ordered by columns (no index): the order stays while the table does, and
+// goes with it, so that another table does not get columns it lacks.
+TEST(DataSourceDialog, AnOrderByColumnsStaysWithItsTable) {
+    QTemporaryDir dir;
+    const QString db = makeShopDatabase(dir.path());
+    TComponent owner;
+    auto* report = new TKwReport(&owner);
+    TDataSourceSettings byCity = tableSettings(db, "Clients", "Customers");
+    byCity.IndexFieldNames = QStringLiteral("City");
+    TSqlDataSet* clients = byCity.Create(report);
+    report->CollectDataSets();
+    struct Case {
+        const char* table;
+        const char* order;
+    };
+    const Case cases[] = {{"Customers", "City"}, {"Orders", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        TfrmEditDS dialog(report, clients);
+        EXPECT_EQ(dialog.cbIndices->currentIndex(), 0);
+        dialog.cbTables->setCurrentText(QString::fromLatin1(c.table));
+        EXPECT_EQ(dialog.Check(), QString());
+        EXPECT_EQ(dialog.Settings().IndexFieldNames, QString::fromLatin1(c.order));
+    }
+}
+
 // The dialog's own steps: a database fills the table list, a table its index list ("none"
 // first), the "..." button picks a database file; OK is refused while the query fails, with
 // the database's message in the dialog, and Cancel changes nothing.
