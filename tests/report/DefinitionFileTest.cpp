@@ -91,6 +91,10 @@ TEST(ReportDefinitionFile, HeaderResourceAndStreamAreLaidOutByteForByte) {
     const qint32 n = qFromLittleEndian<qint32>(bytes.constData());
     ASSERT_EQ(n, title.size());
     EXPECT_EQ(bytes.mid(4, n), title);
+    // The definitions the command-line tool builds from their text form carry it too.
+    const QByteArray built =
+        test::readFile(test::binaryPath(QStringLiteral("data/reports/SimpleLst.kwr")));
+    EXPECT_EQ(built.mid(4, qFromLittleEndian<qint32>(built.constData())), title);
     const QByteArray resource("\xFF\x0A\x00TKWREPORT\x00\x30\x10", 15);
     EXPECT_EQ(bytes.mid(4 + n, 15), resource);
     const quint32 size = qFromLittleEndian<quint32>(bytes.constData() + 4 + n + 15);

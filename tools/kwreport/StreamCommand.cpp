@@ -46,7 +46,8 @@ void skipReportFileHeader(QFile& file) {
 
 // The header text, resource header and stream of a report definition file.
 QByteArray reportFile(const QByteArray& stream) {
-    const QByteArray title = TKwPrintComponent().ProductTitle().toLatin1();
+    // The product title and version, as the report's own save writes them.
+    const QByteArray title = KwProductTitleAndVersion(lnEnglish).toLatin1();
     QByteArray file(4, '\0');
     qToLittleEndian<qint32>(qint32(title.size()), file.data());
     file += title;
