@@ -139,19 +139,19 @@ TBandArea::TBandArea(TKwRBand* Band, TKwRDesignSurface* Surface, QWidget* parent
 }
 
 void TBandArea::dragEnterEvent(QDragEnterEvent* event) {
-    if (AcceptsExplorerDrop(event->source(), event->position().toPoint()))
+    if (AcceptsExplorerDrop(event->mimeData(), event->position().toPoint()))
         event->acceptProposedAction();
 }
 
 void TBandArea::dragMoveEvent(QDragMoveEvent* event) {
-    if (AcceptsExplorerDrop(event->source(), event->position().toPoint()))
+    if (AcceptsExplorerDrop(event->mimeData(), event->position().toPoint()))
         event->acceptProposedAction();
     else
         event->ignore();
 }
 
 void TBandArea::dropEvent(QDropEvent* event) {
-    if (DropExplorerNode(*m_surface, m_band, event->position().toPoint(), event->source()))
+    if (DropExplorerNode(*m_surface, m_band, event->position().toPoint(), event->mimeData()))
         event->acceptProposedAction();
 }
 

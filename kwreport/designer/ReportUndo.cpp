@@ -25,20 +25,30 @@ QString DefinitionText(const QByteArray& Definition) {
 class ReportChangeCommand : public QUndoCommand {
 public:
     ReportChangeCommand(TKwRChangeStack* Changes, const QString& Name, QByteArray Before,
-                        QByteArray After)
+                        QByteArray After, std::unique_ptr<TKwROutsideChange> Outside = nullptr)
         : QUndoCommand(Name), m_changes(Changes), m_before(std::move(Before)),
-          m_after(std::move(After)) {}
-    void undo() override { m_changes->restore(m_before); }
+          m_after(std::move(After)), m_outside(std::move(Outside)) {}
+    void undo() override {
+        if (m_outside)
+            m_outside->Undo();
+        if (!m_outside || m_before != m_after)
+            m_changes->restore(m_before);
+    }
     void redo() override {
         // The first redo is the push: the change has been made already.
-        if (m_pushed)
-            m_changes->restore(m_after);
+        if (m_pushed) {
+            if (m_outside)
+                m_outside->Redo();
+            if (!m_outside || m_before != m_after)
+                m_changes->restore(m_after);
+        }
         m_pushed = true;
     }
 
 private:
     TKwRChangeStack* m_changes;
     QByteArray m_before, m_after;
+    std::unique_ptr<TKwROutsideChange> m_outside;
     bool m_pushed = false;
 };
 
@@ -62,6 +72,19 @@ bool TKwRChangeStack::Change(const QString& Name, const std::function<void()>& A
         return false;
     m_stack.push(new ReportChangeCommand(this, Name, before, after));
     return true;
+}
+
+void TKwRChangeStack::ChangeOutside(const QString& Name, const std::function<void()>& Apply,
+                                    std::unique_ptr<TKwROutsideChange> Outside) {
+    const QByteArray before = ReportDefinition(m_report);
+    ++m_depth;
+    struct Leave {
+        int& depth;
+        ~Leave() { --depth; }
+    } leave{m_depth};
+    Apply();
+    m_stack.push(new ReportChangeCommand(this, Name, before, ReportDefinition(m_report),
+                                         std::move(Outside)));
 }
 
 void TKwRChangeStack::restore(const QByteArray& Definition) {

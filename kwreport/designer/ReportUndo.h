@@ -10,6 +10,7 @@
 #include <QUndoStack>
 
 #include <functional>
+#include <memory>
 
 namespace kw {
 
@@ -19,6 +20,16 @@ class TKwReport;
 QByteArray ReportDefinition(TKwReport* Report);
 // The readable text form of a definition (the component stream part).
 QString DefinitionText(const QByteArray& Definition);
+
+// A change beside the definition that an undo step takes back and makes again: the data
+// sets the report owns are no part of its file. Undo runs before the recorded definition is
+// restored and Redo before the later one is, so that the definition finds them by name.
+class TKwROutsideChange {
+public:
+    virtual ~TKwROutsideChange() = default;
+    virtual void Undo() = 0;
+    virtual void Redo() = 0;
+};
 
 // The report's changes and their undo stack.
 class TKwRChangeStack : public QObject {
@@ -32,6 +43,11 @@ public:
     // Runs Apply; when the definition differs afterwards, the change is recorded under Name.
     // Returns whether anything changed. A change made inside another joins that one.
     bool Change(const QString& Name, const std::function<void()>& Apply);
+    // Runs Apply, which makes Outside's change (and may change the definition too), and
+    // records both as one step, even when the definition stayed the same. Not inside
+    // another change.
+    void ChangeOutside(const QString& Name, const std::function<void()>& Apply,
+                       std::unique_ptr<TKwROutsideChange> Outside);
 
     void Undo() { m_stack.undo(); }
     void Redo() { m_stack.redo(); }

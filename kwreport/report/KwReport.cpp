@@ -161,8 +161,9 @@ void TKwReport::GetFieldNames(TStrings& Strings) const {
 
 void TKwReport::CollectDataSets() {
     m_dataSets.clear();
-    if (Owner())
-        kw::CollectDataSets(m_dataSets, Owner(), m_dataSet);
+    // The data sets beside the report on its owner, and those the report owns itself (made
+    // in the designer's explorer).
+    kw::CollectDataSets(m_dataSets, Owner() ? Owner() : this, m_dataSet);
     if (m_dataSets.isEmpty() && m_dataSet)
         m_dataSets << m_dataSet;
     // Own data sets of sub-detail bands are addressable even when another component owns them.
@@ -847,7 +848,10 @@ void TKwReport::LoadReportFromStream(QIODevice& Stream) {
     TKwReport loaded(Owner());
     loaded.ClearBands();
     loaded.SetName(QStringLiteral("KwRLoading%1").arg(quintptr(&loaded), 0, 16));
-    ReadComponentFromStream(&Stream, &loaded);
+    TReader reader(&Stream);
+    // References to the data sets the report owns itself.
+    reader.OnFindComponent = [this](const QString& Name) { return FindComponent(Name); };
+    reader.ReadRootComponent(&loaded);
     loaded.checkLimits();
     moveContentFrom(loaded);
 }

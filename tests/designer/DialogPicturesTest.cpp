@@ -5,6 +5,7 @@
 #include "PropertyDialogFixture.h"
 
 #include "designer/CalculationForm.h"
+#include "designer/EditDataSourceForm.h"
 #include "designer/GroupsForm.h"
 #include "designer/LayoutForm.h"
 #include "designer/PrintWhenForm.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLayout>
+#include <QRadioButton>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
@@ -114,6 +116,12 @@ TEST(DialogPictures, EveryDialogFitsItsTextsInEveryLanguage) {
         TfrmKwRVariable variable;
         variable.ApplyLanguage(language.id);
         lookAt(variable, QStringLiteral("variable-") + code);
+        DesignedReport d;
+        d.report->Language()->SetLanguageID(language.id);
+        TfrmEditDS dataSource(d.report, nullptr);
+        lookAt(dataSource, QStringLiteral("datasource-table-") + code);
+        dataSource.rbQuery->setChecked(true);
+        lookAt(dataSource, QStringLiteral("datasource-query-") + code);
     }
 }
 

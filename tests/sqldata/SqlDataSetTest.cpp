@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <set>
@@ -509,6 +510,61 @@ TEST_P(Backends, DetailTableFollowsItsMaster) {
     items->SetDataSource(nullptr);
 }
 
+// A filter keeps the rows that meet its condition, for tables (with their order) and
+// queries alike; switching it while open runs the statement again.
+TEST_P(Backends, FilterKeepsTheRowsThatMeetIt) {
+    auto count = [&](const QString& condition) {
+        auto q = query(QStringLiteral("SELECT COUNT(*) AS N FROM customer WHERE ") + condition);
+        q->Open();
+        return q->FieldByName(u"N")->AsInteger();
+    };
+    auto custNos = [](TDataSet& dataSet) {
+        std::vector<int> numbers;
+        for (dataSet.First(); !dataSet.Eof(); dataSet.Next())
+            numbers.push_back(dataSet.FieldByName(u"CustNo")->AsInteger());
+        return numbers;
+    };
+    const int below = count(QStringLiteral("CustNo < 1200"));
+    ASSERT_GT(below, 0);
+    ASSERT_LT(below, 50);
+
+    TTable table;
+    table.SetDatabaseName(Alias);
+    table.SetTableName(QStringLiteral("customer"));
+    table.SetIndexFieldNames(QStringLiteral("CustNo"));
+    table.SetFilter(QStringLiteral("CustNo < 1200"));
+    table.SetFiltered(true);
+    table.Open();
+    std::vector<int> numbers = custNos(table);
+    EXPECT_EQ(int(numbers.size()), below);
+    EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end()));
+    EXPECT_LT(numbers.back(), 1200);
+    table.SetFiltered(false);
+    EXPECT_EQ(int(custNos(table).size()), 50);
+    table.SetFilter(QStringLiteral("CustNo >= 1200"));
+    table.SetFiltered(true);
+    EXPECT_EQ(int(custNos(table).size()), 50 - below);
+
+    auto descending =
+        query(QStringLiteral("SELECT CustNo, Company FROM customer ORDER BY CustNo DESC; -- all"));
+    descending->SetFilter(QStringLiteral("CustNo < 1200 AND Company <> 'it''s none'"));
+    descending->SetFiltered(true);
+    descending->Open();
+    numbers = custNos(*descending);
+    EXPECT_EQ(int(numbers.size()), below);
+    EXPECT_TRUE(std::is_sorted(numbers.rbegin(), numbers.rend()));
+
+    // A condition that would end the statement is refused before anything runs.
+    TTable broken;
+    broken.SetDatabaseName(Alias);
+    broken.SetTableName(QStringLiteral("customer"));
+    broken.SetFilter(QStringLiteral("1 = 1); DELETE FROM ORDERS; --"));
+    broken.SetFiltered(true);
+    expectDatabaseError([&] { broken.Open(); }, {QStringLiteral("Invalid filter condition")});
+    EXPECT_FALSE(broken.Active());
+    EXPECT_EQ(count(QStringLiteral("1 = 1")), 50);
+}
+
 TEST_P(Backends, SessionListsTablesAndFields) {
     QStringList tables = Session().GetTableNames(Alias, QStringLiteral("*"));
     for (QString& t : tables)
@@ -660,6 +716,39 @@ TEST(SqlText, ParametersAreFoundOutsideQuotesAndComments) {
         const ParsedSql parsed = parseSqlParameters(QString::fromUtf8(c.sql));
         EXPECT_EQ(parsed.text, QString::fromUtf8(c.text));
         EXPECT_EQ(parsed.parameterNames.join(u' '), QString::fromUtf8(c.names));
+    }
+}
+
+// A filter condition stays one expression inside the statement around it.
+TEST(SqlText, FilterConditionsStayOneExpression) {
+    struct Case {
+        const char* condition;
+        const char* refusal; // nullptr: taken
+    };
+    const Case cases[] = {
+        {"City = 'Oslo' AND (Qty > 5 OR Qty IS NULL)", nullptr},
+        {"Name = 'it''s (not) closed; -- here'", nullptr},
+        {"\"Order No\" > 10", nullptr},
+        {"Qty > 5; DELETE FROM Orders", "\";\""},
+        {"Qty > 5) UNION SELECT * FROM Secrets WHERE (1 = 1", "\")\" without \"(\""},
+        {"(Qty > 5", "\"(\" without \")\""},
+        {"Qty > 5 -- the rest", "comment"},
+        {"Qty > 5 /* the rest */", "comment"},
+        {"[Qty)] > 5", "\"[\""},
+        {"`Qty` > 5", "\"`\""},
+        {"Name = $$x$$", "\"$\""},
+        {"Name = E'\\'' ", "backslash"},
+        {"Name = 'open", "unclosed quote"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.condition);
+        if (!c.refusal) {
+            EXPECT_NO_THROW(checkFilterCondition(QString::fromUtf8(c.condition)));
+            continue;
+        }
+        expectDatabaseError(
+            [&] { checkFilterCondition(QString::fromUtf8(c.condition)); },
+            {QStringLiteral("Invalid filter condition"), QString::fromUtf8(c.refusal)});
     }
 }
 

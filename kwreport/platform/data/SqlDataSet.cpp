@@ -385,6 +385,74 @@ void TSqlDataSet::SetDatabaseName(const QString& value) {
     m_databaseName = value;
 }
 
+void TSqlDataSet::SetFilter(const QString& value) {
+    if (value == m_filter)
+        return;
+    m_filter = value;
+    if (Active() && m_filtered)
+        Refresh();
+}
+
+void TSqlDataSet::SetFiltered(bool value) {
+    if (value == m_filtered)
+        return;
+    m_filtered = value;
+    if (Active() && !m_filter.trimmed().isEmpty())
+        Refresh();
+}
+
+QString TSqlDataSet::ActiveFilter() const {
+    const QString condition = m_filter.trimmed();
+    if (!m_filtered || condition.isEmpty())
+        return {};
+    checkFilterCondition(condition);
+    return condition;
+}
+
+QString TSqlDataSet::FilteredStatementText() const {
+    const QString statement = StatementText();
+    const QString condition = ActiveFilter();
+    if (condition.isEmpty())
+        return statement;
+    return QStringLiteral("SELECT * FROM (\n%1\n) AS kw_filtered WHERE (%2)")
+        .arg(statement, condition);
+}
+
+void checkFilterCondition(const QString& condition) {
+    auto refuse = [&](const QString& why) {
+        throw EDatabaseError(
+            QStringLiteral("Invalid filter condition (%1): %2").arg(why, condition));
+    };
+    int depth = 0;
+    QChar quote; // the quote of the quoted text being read
+    for (qsizetype i = 0; i < condition.size(); ++i) {
+        const QChar c = condition[i];
+        if (c == u'\\')
+            refuse(QStringLiteral("backslash"));
+        if (!quote.isNull()) {
+            // A doubled quote stays inside; the next check sees the second one again.
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        const QChar next = i + 1 < condition.size() ? condition[i + 1] : QChar();
+        if (c == u'\'' || c == u'"')
+            quote = c;
+        else if (c == u'(')
+            ++depth;
+        else if (c == u')' && --depth < 0)
+            refuse(QStringLiteral("\")\" without \"(\""));
+        else if (c == u';' || c == u'[' || c == u']' || c == u'`' || c == u'$')
+            refuse(QStringLiteral("\"%1\"").arg(c));
+        else if ((c == u'-' && next == u'-') || (c == u'/' && next == u'*'))
+            refuse(QStringLiteral("comment"));
+    }
+    if (!quote.isNull())
+        refuse(QStringLiteral("unclosed quote"));
+    if (depth != 0)
+        refuse(QStringLiteral("\"(\" without \")\""));
+}
+
 void TSqlDataSet::SetCacheSize(int rows) {
     m_initialCapacity = size_t(std::max(1, rows));
     m_capacity = m_initialCapacity;
@@ -452,7 +520,7 @@ void TSqlDataSet::execute() {
     m_scrollable = db.driverName() == QLatin1String("QPSQL");
     m_query = QSqlQuery(db);
     m_query.setForwardOnly(!m_scrollable);
-    if (!m_query.prepare(StatementText()))
+    if (!m_query.prepare(FilteredStatementText()))
         raiseSqlError(m_query);
     for (const QVariant& value : StatementValues())
         m_query.addBindValue(value);

@@ -31,6 +31,9 @@ TFieldType fieldTypeFromDeclaration(const QString& declaredType, int* size = nul
 class TSqlDataSet : public TDataSet {
     Q_OBJECT
     Q_PROPERTY(QString DatabaseName READ DatabaseName WRITE SetDatabaseName)
+    Q_PROPERTY(QString Filter READ Filter WRITE SetFilter)
+    Q_PROPERTY(bool Filtered READ Filtered WRITE SetFiltered)
+    Q_CLASSINFO("default:Filtered", "false")
 
 public:
     explicit TSqlDataSet(TComponent* AOwner = nullptr);
@@ -42,6 +45,16 @@ public:
     int RecordCount() const override;
     int RecNo() const override { return int(m_current + 1); }
     void GotoBookmark(const TBookmark& Bookmark) override;
+
+    // A condition on the columns of the rows in the database's SQL ("Qty > 5 AND City =
+    // 'Oslo'"); while Filtered, the data set holds only the rows that meet it. The condition
+    // must stay one expression: a ";", a comment, brackets, back quotes, "$", a backslash or
+    // a parenthesis without its partner outside quoted text make opening fail
+    // (EDatabaseError). Changing either while open runs the statement again.
+    QString Filter() const { return m_filter; }
+    void SetFilter(const QString& value);
+    bool Filtered() const { return m_filtered; }
+    void SetFiltered(bool value);
 
     // Rows kept behind the current one for Prior (at least 1; 1024 by default).
     int CacheSize() const { return int(m_capacity); }
@@ -57,6 +70,12 @@ protected:
     // The statement to run, with "?" placeholders, and the values for them in order.
     virtual QString StatementText() const = 0;
     virtual std::vector<QVariant> StatementValues() const { return {}; }
+    // The statement that runs: by default StatementText() wrapped in a select of the rows
+    // that meet the filter while it applies. Data sets that put the filter into their own
+    // statement return StatementText().
+    virtual QString FilteredStatementText() const;
+    // The filter condition, checked, while Filtered and not empty; empty otherwise.
+    QString ActiveFilter() const;
 
     void InternalOpen() override;
     void InternalClose() override;
@@ -87,6 +106,8 @@ private:
     const QVariant& cell(const TField& field) const;
 
     QString m_databaseName;
+    QString m_filter;
+    bool m_filtered = false;
     mutable QSqlQuery m_query;
     std::vector<int> m_columnTypes; // TFieldType of every result column
     std::deque<std::vector<QVariant>> m_window;
@@ -156,5 +177,10 @@ struct ParsedSql {
     QStringList parameterNames;
 };
 ParsedSql parseSqlParameters(const QString& sql);
+
+// Raises EDatabaseError unless condition is one SQL expression that cannot end the
+// statement around it: no ";", comment, bracket, back quote, "$" or backslash outside
+// quoted text (a backslash nowhere), quotes closed, parentheses paired.
+void checkFilterCondition(const QString& condition);
 
 } // namespace kw

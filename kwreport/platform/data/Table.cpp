@@ -150,16 +150,17 @@ void TTable::InternalOpen() {
 }
 
 QString TTable::StatementText() const {
-    if (!m_statement.isEmpty())
+    const QString filter = ActiveFilter();
+    if (!m_statement.isEmpty() && filter == m_statementFilter)
         return m_statement;
     QString sql = QStringLiteral("SELECT * FROM ") + quoteIdentifier(checkedTable());
-    const QStringList link = linkColumns();
-    if (!link.isEmpty()) {
-        QStringList conditions;
-        for (const QString& column : link)
-            conditions << quoteIdentifier(checkedColumn(column)) + QStringLiteral(" = ?");
+    QStringList conditions;
+    for (const QString& column : linkColumns())
+        conditions << quoteIdentifier(checkedColumn(column)) + QStringLiteral(" = ?");
+    if (!filter.isEmpty())
+        conditions << QLatin1Char('(') + filter + QLatin1Char(')');
+    if (!conditions.isEmpty())
         sql += QStringLiteral(" WHERE ") + conditions.join(QLatin1String(" AND "));
-    }
     const QStringList order = orderColumns();
     if (!order.isEmpty()) {
         QStringList quoted;
@@ -168,6 +169,7 @@ QString TTable::StatementText() const {
         sql += QStringLiteral(" ORDER BY ") + quoted.join(QLatin1String(", "));
     }
     m_statement = sql;
+    m_statementFilter = filter;
     return sql;
 }
 

@@ -39,7 +39,9 @@ public:
     QStringList GetIndexNames();
 
 protected:
+    // The filter, while it applies, is part of the statement's condition.
     QString StatementText() const override;
+    QString FilteredStatementText() const override { return StatementText(); }
     std::vector<QVariant> StatementValues() const override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
     void MasterChanged() override;
@@ -58,6 +60,7 @@ private:
     TDataSource* m_masterSource = nullptr;
     // The statement and the master values of the last run.
     mutable QString m_statement;
+    mutable QString m_statementFilter;
     std::vector<QVariant> m_lastMasterValues;
 };
 
