@@ -128,9 +128,9 @@ TEST_P(LangLookup, GivesOwnTextOrEnglishOrNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Table, LangLookup,
     testing::Values(
-        // Spanish has its own text for the designer commands, English for the preview.
-        LookupCase{lnSpanish, 1001, "Traer al frente"}, LookupCase{lnSpanish, 1828, "page #"},
-        LookupCase{lnSpanish, 2077, "Dataset is not active."},
+        // Spanish has its own texts for the designer and the preview alike.
+        LookupCase{lnSpanish, 1001, "Traer al frente"}, LookupCase{lnSpanish, 1828, "página"},
+        LookupCase{lnSpanish, 2077, "El conjunto de datos no está activo."},
         LookupCase{lnEnglish, 1001, "Bring To Front"}, LookupCase{lnRussian, 1828, "страница №"},
         LookupCase{lnGerman, 1104, "&Abbrechen"},
         LookupCase{lnFrench, 1002, "Mettre à l'arrière-plan"},
@@ -180,7 +180,8 @@ TEST(LangTable, IdsFollowTheLanguageBlocks) {
     EXPECT_EQ(LoadTableString(11001), QStringLiteral("Bring To Front"));
     EXPECT_EQ(LoadTableString(13001), LoadLangString(lnRussian, 1001));
     EXPECT_EQ(LoadTableString(21001), QStringLiteral("Traer al frente"));
-    EXPECT_EQ(LoadTableString(21828), QString()); // no Spanish entry: no fallback here
+    EXPECT_EQ(LoadTableString(21828), QStringLiteral("página"));
+    EXPECT_EQ(LoadTableString(12099), QString()); // no English entry for 2099
     EXPECT_EQ(LoadTableString(10000), QString());
     EXPECT_EQ(LoadTableString(23001), QString());
     // The library's own texts have blocks of their own, clear of every id above.
@@ -246,46 +247,17 @@ TEST(LangSources, TranslationsUseOnlyEnglishIdents) {
             EXPECT_TRUE(english.count(ident)) << languageCodes[language] << " " << ident;
 }
 
-TEST(LangSources, RussianUkrainianGermanAndFrenchAreComplete) {
+TEST(LangSources, EveryLanguageHasEveryEnglishText) {
     const auto& english = source(lnEnglish).texts;
-    for (TKwRLangID language : {lnRussian, lnUkrainian, lnGerman, lnFrench}) {
-        EXPECT_EQ(source(language).texts.size(), english.size()) << languageCodes[language];
+    for (int language = 1; language < LanguageCount; ++language) {
+        const auto& texts = source(language).texts;
+        std::vector<int> missing;
         for (const auto& [ident, text] : english)
-            EXPECT_TRUE(source(language).texts.count(ident))
-                << languageCodes[language] << " lacks " << ident;
+            if (!texts.count(ident))
+                missing.push_back(ident);
+        EXPECT_TRUE(missing.empty())
+            << languageCodes[language] << " lacks " << testing::PrintToString(missing);
     }
-}
-
-TEST(LangSources, SpanishCoversTheDesignerAndFallsBackElsewhere) {
-    const auto& spanish = source(lnSpanish).texts;
-    // The designer's texts (its property dialogs included), the report wizard's and the find
-    // bar's.
-    const auto classic = std::count_if(spanish.begin(), spanish.end(), [](const auto& entry) {
-        return entry.first <= LastLangIdent;
-    });
-    EXPECT_GE(classic, 377);
-    EXPECT_LE(classic, 387);
-    // The designer's dialogs: expression builder, display format, groups, options, report
-    // settings with the paper sizes and sources.
-    const std::pair<int, int> dialogs[] = {
-        {1320, 1323}, {1330, 1332}, {1335, 1344}, {1370, 1378}, {1380, 1382}, {1390, 1395},
-        {1400, 1405}, {1410, 1413}, {1420, 1423}, {1430, 1437}, {1440, 1449}, {1480, 1486},
-        {1491, 1493}, {1550, 1561}, {1570, 1572}, {1580, 1586}, {1600, 1606}, {1610, 1617},
-        {1620, 1625}, {1631, 1634}, {1650, 1653}, {1660, 1665}, {1670, 1674}, {1690, 1695},
-        {1730, 1736}, {1752, 1755}, {1950, 1980}, {2000, 2014}};
-    for (const auto& [first, last] : dialogs)
-        for (int ident = first; ident <= last; ++ident)
-            EXPECT_TRUE(spanish.count(ident)) << ident;
-    // The element property dialogs.
-    for (int ident : {1090, 1200, 1250, 1279, 1481, 1500, 1508, 1520, 1530, 1540, 1541, 1752})
-        EXPECT_TRUE(spanish.count(ident)) << ident;
-    for (int ident : {2063, 2100, 2101, 2102, 2103, 2104, 2110, 2117, 2130, 2138})
-        EXPECT_TRUE(spanish.count(ident)) << ident;
-    for (int ident = 1001; ident <= 1021; ++ident)
-        EXPECT_TRUE(spanish.count(ident)) << ident;
-    for (int ident = 1030; ident <= 1060; ++ident)
-        EXPECT_EQ(spanish.count(ident), source(lnEnglish).texts.count(ident)) << ident;
-    EXPECT_FALSE(spanish.count(1828));
 }
 
 TEST(LangSources, TranslationsKeepPlaceholdersBlanksAndAccelerators) {
