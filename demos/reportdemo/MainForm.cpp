@@ -219,8 +219,9 @@ void TfrmMain::buildMenus() {
 
     QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
     QMenu* language = options->addMenu(QStringLiteral("&Language"));
-    const char* const languages[] = {"&English", "&Russian", "&Ukrainian", "&German", "&French"};
-    for (int i = 0; i < 5; ++i) {
+    const char* const languages[LanguageCount] = {"&English", "&Russian", "&Ukrainian",
+                                                  "&German",  "&French",  "&Spanish"};
+    for (int i = 0; i < LanguageCount; ++i) {
         miLanguages[i] = language->addAction(QString::fromLatin1(languages[i]));
         miLanguages[i]->setData(i + 1);
         miLanguages[i]->setStatusTip(QStringLiteral("The language of the reports' texts"));
@@ -455,12 +456,12 @@ void TfrmMain::tileVertically() {
 // --- options ------------------------------------------------------------------------------
 
 int TfrmMain::CheckedLanguage() const {
-    return checkedIndex(miLanguages, 5);
+    return checkedIndex(miLanguages, LanguageCount);
 }
 
 void TfrmMain::SelectLanguage(TKwRLangID Language) {
     const int index = int(Language);
-    if (index < 0 || index >= 5 || miLanguages[index]->isChecked())
+    if (index < 0 || index >= LanguageCount || miLanguages[index]->isChecked())
         return;
     miLanguages[index]->trigger();
 }

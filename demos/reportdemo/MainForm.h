@@ -90,7 +90,7 @@ public:
     QAction* miClose = nullptr;
     QAction* miCloseAll = nullptr;
     QAction* miExit = nullptr;
-    QAction* miLanguages[5] = {};
+    QAction* miLanguages[kw::LanguageCount] = {};
     QAction* miAutoDetect = nullptr;
     QAction* miAutoFit = nullptr;
     QAction* miBlankIfZero = nullptr;

@@ -178,11 +178,6 @@ int main(int argc, char* argv[]) {
             options.Error = QStringLiteral("--example wants N from 0 to %1")
                                 .arg(kwdemo::report::exTextFile - 1);
     }
-    // The Language menu offers the first five languages.
-    if (const auto language = kwdemo::LanguageFromCode(options.Language);
-        options.Error.isEmpty() && language && int(*language) > int(kw::lnFrench))
-        options.Error = QStringLiteral("The Language menu offers en, ru, uk, de and fr, not %1")
-                            .arg(options.Language);
     if (options.Error.isEmpty() && options.PreviewShot == shotText &&
         (options.TextFile.isEmpty() || !QFileInfo(options.TextFile).isFile()))
         options.Error = options.TextFile.isEmpty()

@@ -162,7 +162,7 @@ TEST(DemoCommandLine, ScreenshotsAndPreviewPicturesWithoutADisplay) {
     }
 }
 
-TEST(DemoCommandLine, ReportDemoRefusesAnUnknownExampleOrLanguage) {
+TEST(DemoCommandLine, ReportDemoRefusesAnUnknownExample) {
     for (const char* example : {"6", "-1", "x"}) {
         SCOPED_TRACE(example);
         QByteArray output;
@@ -173,13 +173,6 @@ TEST(DemoCommandLine, ReportDemoRefusesAnUnknownExampleOrLanguage) {
                   2);
         EXPECT_TRUE(output.contains("--example wants N from 0 to 5")) << output.toStdString();
     }
-    QByteArray output;
-    EXPECT_EQ(kw::test::runProgram(program("reportdemo"),
-                                   {QStringLiteral("--language"), QStringLiteral("es"),
-                                    QStringLiteral("--screenshot"), QStringLiteral("x.png")},
-                                   &output),
-              2);
-    EXPECT_TRUE(output.contains("offers en, ru, uk, de and fr")) << output.toStdString();
 }
 
 TEST(DemoCommandLine, TextReportPreviewShotNamesTheMissingFile) {

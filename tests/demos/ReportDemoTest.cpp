@@ -377,7 +377,7 @@ TEST_F(ReportDemo, SelectedRecordsOnlyPrintsTheRowsSelectedInTheGrid) {
 TEST_F(ReportDemo, LanguageItemsChooseTheReportsLanguage) {
     struct Case {
         const char* name;
-        std::vector<int> clicks; // language items 0..4 clicked in turn; 5 = Auto detect
+        std::vector<int> clicks; // language items 0..5 clicked in turn; -1 = Auto detect
         kw::TKwRLangID language;
         bool autoDetect;
     };
@@ -386,7 +386,8 @@ TEST_F(ReportDemo, LanguageItemsChooseTheReportsLanguage) {
         {"Russian", {1}, kw::lnRussian, false},
         {"French", {1, 4}, kw::lnFrench, false},
         {"Russian clicked twice: none, English", {1, 1}, kw::lnEnglish, false},
-        {"German with auto detect", {3, 5}, kw::lnGerman, true},
+        {"German with auto detect", {3, -1}, kw::lnGerman, true},
+        {"Spanish", {5}, kw::lnSpanish, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -394,7 +395,7 @@ TEST_F(ReportDemo, LanguageItemsChooseTheReportsLanguage) {
         form->show();
         TfrmChildParent* child = open(exSimpleList);
         for (int item : c.clicks)
-            (item == 5 ? form->miAutoDetect : form->miLanguages[item])->trigger();
+            (item < 0 ? form->miAutoDetect : form->miLanguages[item])->trigger();
         int checked = 0;
         for (QAction* item : form->miLanguages)
             checked += item->isChecked();
