@@ -241,4 +241,19 @@ void RunGuarded(QWidget* Parent, const QString& Title, const std::function<void(
     }
 }
 
+bool PrepareDemoPlatform(int argc, const char* Program) {
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ||
+        !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return true;
+    if (argc > 1) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return true;
+    }
+    std::fprintf(stderr,
+                 "%s: the window needs a display (DISPLAY or WAYLAND_DISPLAY); "
+                 "--screenshot FILE.png draws it into a file without one (--help)\n",
+                 Program);
+    return false;
+}
+
 } // namespace kwdemo

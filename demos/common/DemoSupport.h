@@ -36,6 +36,12 @@ struct DemoOptions {
     QString HelpText;
 };
 
+// Call before the application object is made. Without a display (no DISPLAY or
+// WAYLAND_DISPLAY, no QT_QPA_PLATFORM), a start with options (pictures, help, a mistaken
+// option: none needs a screen) runs on the offscreen platform; a plain start cannot show
+// the window, says so on standard error and gets false (the program then exits with 1).
+bool PrepareDemoPlatform(int argc, const char* Program);
+
 // Reads the command line; Reports names the reports that --preview-shot numbers (from 0);
 // ExtraOptions are the program's own options besides the common ones.
 DemoOptions ParseDemoOptions(const QStringList& Arguments, const QString& Program,

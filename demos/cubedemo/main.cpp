@@ -10,6 +10,8 @@
 #include <cstdio>
 
 int main(int argc, char* argv[]) {
+    if (!kwdemo::PrepareDemoPlatform(argc, "cubedemo"))
+        return 1;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("cubedemo"));
     QApplication::setApplicationDisplayName(kwdemo::cube::TfrmMain::ApplicationTitle());

@@ -12,6 +12,8 @@
 #include <cstdio>
 
 int main(int argc, char* argv[]) {
+    if (!kwdemo::PrepareDemoPlatform(argc, "gridlistdemo"))
+        return 1;
     QApplication app(argc, argv);
     using kwdemo::gridlist::TfrmMain;
     QApplication::setApplicationName(QStringLiteral("gridlistdemo"));

@@ -142,6 +142,8 @@ int run(const kwdemo::DemoOptions& options) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    if (!kwdemo::PrepareDemoPlatform(argc, "reportdemo"))
+        return 1;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("reportdemo"));
     QApplication::setApplicationDisplayName(TfrmMain::ApplicationTitle());

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -90,6 +92,35 @@ TEST(DemoCommandLine, ProgramsDocumentTheirOptions) {
                                        &refused),
                   2);
         EXPECT_TRUE(refused.contains("Unknown language code: xx"));
+    }
+}
+
+// Started where there is no display at all (no DISPLAY, WAYLAND_DISPLAY or platform
+// named): a picture is drawn offscreen, while the window alone says it needs a display
+// instead of the platform's abort.
+TEST(DemoCommandLine, WithoutAnyDisplayPicturesWorkAndTheWindowSaysWhatItNeeds) {
+    QTemporaryDir dir;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        environment.remove(QString::fromLatin1(name));
+    auto run = [&](const QString& Program, const QStringList& Arguments, QByteArray* Output) {
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(Program, Arguments);
+        process.waitForFinished(120000);
+        *Output = process.readAll();
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    };
+    for (const char* name : {"cubedemo", "gridlistdemo", "reportdemo"}) {
+        SCOPED_TRACE(name);
+        const QString picture = dir.filePath(QString::fromLatin1(name) + QStringLiteral(".png"));
+        QByteArray output;
+        EXPECT_EQ(run(program(name), {QStringLiteral("--screenshot"), picture}, &output), 0)
+            << output.toStdString();
+        EXPECT_FALSE(QImage(picture).isNull());
+        EXPECT_EQ(run(program(name), {}, &output), 1);
+        EXPECT_TRUE(output.contains("needs a display")) << output.toStdString();
     }
 }
 
