@@ -241,13 +241,16 @@ void RunGuarded(QWidget* Parent, const QString& Title, const std::function<void(
     }
 }
 
-bool PrepareDemoPlatform(int argc, const char* Program) {
+bool PrepareDemoPlatform(int argc, char** argv, const char* Program) {
     if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ||
         !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         return true;
-    if (argc > 1) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return true;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArrayView arg(argv[i]);
+        if (arg == "--help" || arg == "-h" || (arg.startsWith("--") && arg.endsWith("shot"))) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+            return true;
+        }
     }
     std::fprintf(stderr,
                  "%s: the window needs a display (DISPLAY or WAYLAND_DISPLAY); "

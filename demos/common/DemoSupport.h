@@ -37,10 +37,11 @@ struct DemoOptions {
 };
 
 // Call before the application object is made. Without a display (no DISPLAY or
-// WAYLAND_DISPLAY, no QT_QPA_PLATFORM), a start with options (pictures, help, a mistaken
-// option: none needs a screen) runs on the offscreen platform; a plain start cannot show
-// the window, says so on standard error and gets false (the program then exits with 1).
-bool PrepareDemoPlatform(int argc, const char* Program);
+// WAYLAND_DISPLAY, no QT_QPA_PLATFORM), a start that asks for a picture (--screenshot,
+// --preview-shot, any --...-shot) or for --help runs on the offscreen platform; any other
+// start would show the window, which cannot be done: it says so on standard error and gets
+// false (the program then exits with 1).
+bool PrepareDemoPlatform(int argc, char** argv, const char* Program);
 
 // Reads the command line; Reports names the reports that --preview-shot numbers (from 0);
 // ExtraOptions are the program's own options besides the common ones.

@@ -10,7 +10,7 @@
 #include <cstdio>
 
 int main(int argc, char* argv[]) {
-    if (!kwdemo::PrepareDemoPlatform(argc, "cubedemo"))
+    if (!kwdemo::PrepareDemoPlatform(argc, argv, "cubedemo"))
         return 1;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("cubedemo"));

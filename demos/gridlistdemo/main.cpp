@@ -12,7 +12,7 @@
 #include <cstdio>
 
 int main(int argc, char* argv[]) {
-    if (!kwdemo::PrepareDemoPlatform(argc, "gridlistdemo"))
+    if (!kwdemo::PrepareDemoPlatform(argc, argv, "gridlistdemo"))
         return 1;
     QApplication app(argc, argv);
     using kwdemo::gridlist::TfrmMain;

@@ -142,7 +142,7 @@ int run(const kwdemo::DemoOptions& options) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    if (!kwdemo::PrepareDemoPlatform(argc, "reportdemo"))
+    if (!kwdemo::PrepareDemoPlatform(argc, argv, "reportdemo"))
         return 1;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("reportdemo"));

@@ -119,8 +119,12 @@ TEST(DemoCommandLine, WithoutAnyDisplayPicturesWorkAndTheWindowSaysWhatItNeeds) 
         EXPECT_EQ(run(program(name), {QStringLiteral("--screenshot"), picture}, &output), 0)
             << output.toStdString();
         EXPECT_FALSE(QImage(picture).isNull());
-        EXPECT_EQ(run(program(name), {}, &output), 1);
-        EXPECT_TRUE(output.contains("needs a display")) << output.toStdString();
+        EXPECT_EQ(run(program(name), {QStringLiteral("--help")}, &output), 0);
+        EXPECT_TRUE(output.contains("--screenshot")) << output.toStdString();
+        for (const QStringList& start : {QStringList{}, QStringList{"--language", "ru"}}) {
+            EXPECT_EQ(run(program(name), start, &output), 1);
+            EXPECT_TRUE(output.contains("needs a display")) << output.toStdString();
+        }
     }
 }
 
