@@ -121,7 +121,8 @@ TEST(DemoCommandLine, WithoutAnyDisplayPicturesWorkAndTheWindowSaysWhatItNeeds) 
         EXPECT_FALSE(QImage(picture).isNull());
         EXPECT_EQ(run(program(name), {QStringLiteral("--help")}, &output), 0);
         EXPECT_TRUE(output.contains("--screenshot")) << output.toStdString();
-        for (const QStringList& start : {QStringList{}, QStringList{"--language", "ru"}}) {
+        for (const QStringList& start :
+             {QStringList{}, QStringList{QStringLiteral("--language"), QStringLiteral("ru")}}) {
             EXPECT_EQ(run(program(name), start, &output), 1);
             EXPECT_TRUE(output.contains("needs a display")) << output.toStdString();
         }
