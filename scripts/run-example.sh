@@ -13,21 +13,21 @@ heading() {
 
 out=${2:-$here/build/example}
 
-# The demonstration programs: on a desktop gridlistdemo starts; without a display their
+# The demonstration programs: on a desktop reportdemo starts; without a display their
 # windows and the preview of each of their reports are written as pictures.
 demos() {
     local bin=$build/bin shots=$here/build/demo-shots
-    if [ ! -x "$bin/gridlistdemo" ] || [ ! -x "$bin/cubedemo" ]; then
+    if [ ! -x "$bin/reportdemo" ] || [ ! -x "$bin/gridlistdemo" ] || [ ! -x "$bin/cubedemo" ]; then
         echo "The demonstration programs were not built; skipping them."
         return
     fi
     if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
-        heading "The list-view demonstration program" "gridlistdemo"
-        "$bin/gridlistdemo" &
+        heading "The designer demonstration program" "reportdemo"
+        "$bin/reportdemo" &
         return
     fi
     heading "The demonstration programs, drawn without a display" \
-        "gridlistdemo --screenshot gridlistdemo.png; gridlistdemo --preview-shot N:FILE ..."
+        "reportdemo --screenshot reportdemo.png --example N; reportdemo --preview-shot N:FILE ..."
     mkdir -p "$shots"
     local text=$here/data/examples/orders.csv log
     log=$(mktemp)
@@ -39,6 +39,18 @@ demos() {
             return 1
         fi
     }
+    shot "$bin/reportdemo" --screenshot "$shots/reportdemo.png"
+    # Each example window; then the preview of its banded report (N) and of its data
+    # report (8 + N), the text-file report (6) and the composite report (7).
+    for n in 0 1 2 3 4 5; do
+        shot "$bin/reportdemo" --example "$n" --screenshot "$shots/reportdemo-example-$n.png"
+        shot "$bin/reportdemo" --preview-shot "$n:$shots/reportdemo-preview-$n.png"
+        shot "$bin/reportdemo" --preview-shot "$((n + 8)):$shots/reportdemo-data-preview-$n.png"
+    done
+    shot "$bin/reportdemo" --text-file "$text" --preview-shot "6:$shots/reportdemo-preview-6.png"
+    shot "$bin/reportdemo" --preview-shot "7:$shots/reportdemo-preview-7.png"
+    shot "$bin/reportdemo" --example 3 --design-shot "$shots/reportdemo-designer.png"
+    shot "$bin/reportdemo" --example 0 --description-shot "$shots/reportdemo-description.png"
     shot "$bin/gridlistdemo" --screenshot "$shots/gridlistdemo.png"
     shot "$bin/cubedemo" --screenshot "$shots/cubedemo.png"
     shot "$bin/cubedemo" --preview-shot "0:$shots/cubedemo-preview-0.png"
@@ -102,7 +114,7 @@ render SimpleGrp --dataset Orders="SELECT c.CustNo, c.Company, c.Phone, o.OrderN
 render MastDeta --dataset Customers="$customers" \
     --dataset Orders="SELECT * FROM ORDERS WHERE CustNo = :CustNo ORDER BY OrderNo" --master Orders=Customers
 render ManyGrp --dataset Lines="SELECT c.CustNo, c.Company, o.OrderNo, o.SaleDate, i.ItemNo, p.PartNo, p.Description, p.ListPrice, i.Qty, i.Qty * p.ListPrice AS TOTAL FROM PARTS p, ITEMS i, ORDERS o, CUSTOMER c WHERE o.CustNo = c.CustNo AND i.OrderNo = o.OrderNo AND p.PartNo = i.PartNo ORDER BY c.Company, o.SaleDate, o.OrderNo, i.ItemNo"
-render SimplePic --dataset Species="SELECT \"Species No\" AS SpeciesNo, Category, Common_Name, \"Species Name\" AS SpeciesName, CAST(\"Length (cm)\" AS TEXT) AS LengthText, Notes, Graphic FROM BIOLIFE ORDER BY Category, Common_Name"
+render SimplePic --dataset Species="SELECT * FROM BIOLIFE ORDER BY Category, Common_Name"
 heading "A report definition as text" "kwreport stream SimpleLst.kwr"
 "$tool" stream "$reports/SimpleLst.kwr" | head -20
 

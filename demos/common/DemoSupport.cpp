@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLayout>
 #include <QMessageBox>
@@ -25,7 +26,8 @@ namespace kwdemo {
 using namespace kw;
 
 DemoOptions ParseDemoOptions(const QStringList& Arguments, const QString& Program,
-                             const QString& Description, const QStringList& Reports) {
+                             const QString& Description, const QStringList& Reports,
+                             const QList<QCommandLineOption>& ExtraOptions) {
     DemoOptions options;
     QCommandLineParser parser;
     parser.setApplicationDescription(Description);
@@ -60,6 +62,8 @@ DemoOptions ParseDemoOptions(const QStringList& Arguments, const QString& Progra
     if (!Reports.isEmpty())
         parser.addOption(previewShot);
     parser.addOption(textFile);
+    for (const QCommandLineOption& option : ExtraOptions)
+        parser.addOption(option);
 
     options.HelpText = QStringLiteral("Usage: %1 [options]\n").arg(Program) + Description +
                        QStringLiteral("\n\nOptions:\n") +
@@ -71,7 +75,14 @@ DemoOptions ParseDemoOptions(const QStringList& Arguments, const QString& Progra
     options.Help = parser.isSet(help);
     options.Screenshot = parser.value(screenshot);
     options.Language = parser.value(language);
+    // The file dialog that receives it would read a relative name against its own folder.
     options.TextFile = parser.value(textFile);
+    if (!options.TextFile.isEmpty())
+        options.TextFile = QFileInfo(options.TextFile).absoluteFilePath();
+    for (const QCommandLineOption& option : ExtraOptions) {
+        if (parser.isSet(option))
+            options.Extra.insert(option.names().constFirst(), parser.value(option));
+    }
     if (!options.Language.isEmpty() && !LanguageFromCode(options.Language))
         options.Error = QStringLiteral("Unknown language code: %1").arg(options.Language);
     if (!Reports.isEmpty() && parser.isSet(previewShot)) {

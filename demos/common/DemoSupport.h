@@ -5,6 +5,8 @@
 
 #include "lang/KwLang.h"
 
+#include <QCommandLineOption>
+#include <QHash>
 #include <QIcon>
 #include <QImage>
 #include <QObject>
@@ -28,13 +30,17 @@ struct DemoOptions {
     QString PreviewShotFile;
     QString TextFile; // --text-file FILE: the file the text report shows in a preview shot
     bool Help = false;
+    // The values of a program's own options, by their first name (set ones only).
+    QHash<QString, QString> Extra;
     QString Error; // set when the command line cannot be used
     QString HelpText;
 };
 
-// Reads the command line; Reports names the reports that --preview-shot numbers (from 0).
+// Reads the command line; Reports names the reports that --preview-shot numbers (from 0);
+// ExtraOptions are the program's own options besides the common ones.
 DemoOptions ParseDemoOptions(const QStringList& Arguments, const QString& Program,
-                             const QString& Description, const QStringList& Reports);
+                             const QString& Description, const QStringList& Reports,
+                             const QList<QCommandLineOption>& ExtraOptions = {});
 
 // The language of a code (en ru uk de fr es), nothing for an unknown code.
 std::optional<kw::TKwRLangID> LanguageFromCode(const QString& Code);

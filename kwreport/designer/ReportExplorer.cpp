@@ -22,6 +22,7 @@
 
 #include <QDropEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
@@ -157,13 +158,31 @@ QStringList dragLines(const QMimeData* Data) {
         .split(QLatin1Char('\n'));
 }
 
-// The data-source and variable trees: their nodes are dragged onto bands.
+// The data-source and variable trees: their nodes are dragged onto bands; Insert adds, Enter
+// edits and Delete deletes, as the page's buttons do when they are enabled.
 class ExplorerTree : public QTreeWidget {
 public:
     ExplorerTree(TfrmKwRExplorer* Explorer, QWidget* parent)
         : QTreeWidget(parent), m_explorer(Explorer) {}
 
 protected:
+    void keyPressEvent(QKeyEvent* Event) override {
+        const bool data = property("Tag").toInt() == 1;
+        QPushButton* button = nullptr;
+        if (Event->key() == Qt::Key_Insert)
+            button = data ? m_explorer->btnDSAdd : m_explorer->btnVarAdd;
+        else if (Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter)
+            button = data ? m_explorer->btnDSEdit : m_explorer->btnVarEdit;
+        else if (Event->key() == Qt::Key_Delete)
+            button = data ? m_explorer->btnDSDelete : m_explorer->btnVarDelete;
+        if (!button || Event->modifiers() != Qt::NoModifier) {
+            QTreeWidget::keyPressEvent(Event);
+            return;
+        }
+        Event->accept();
+        if (button->isEnabled())
+            button->click();
+    }
     QStringList mimeTypes() const override { return {QLatin1String(ExplorerNodeMimeType)}; }
     QMimeData* mimeData(const QList<QTreeWidgetItem*>& Items) const override {
         return Items.size() == 1 ? m_explorer->DragData(Items.front()) : nullptr;

@@ -61,6 +61,28 @@ TEST(StreamText, PrintsObjectsPropertiesAndChildren) {
     EXPECT_EQ(ObjectBinaryToText(WriteComponentToBytes(&root)), expected);
 }
 
+TEST(StreamText, StringsJoinOnlyWhenAdjacentOrJoinedByPlus) {
+    const QString text = QStringLiteral("object Report1: TTestComponent\n"
+                                        "  Caption = 'Tab'#9'and' +\n"
+                                        "    ' more'\n"
+                                        "  Lines.Strings = (\n"
+                                        "    'first'\n"
+                                        "    'second'#13'line'\n"
+                                        "    'third' 'fourth'\n"
+                                        "  )\n"
+                                        "end\n");
+    const QString back = ObjectBinaryToText(ObjectTextToBinary(text));
+    EXPECT_TRUE(back.contains(QStringLiteral("Caption = 'Tab'#9'and more'\n")))
+        << back.toStdString();
+    EXPECT_TRUE(back.contains(QStringLiteral("  Lines.Strings = (\n"
+                                             "    'first'\n"
+                                             "    'second'#13'line'\n"
+                                             "    'third'\n"
+                                             "    'fourth'\n"
+                                             "  )\n")))
+        << back.toStdString();
+}
+
 TEST(StreamText, MalformedInputRaisesTheReaderErrors) {
     TIntProbe probe;
     probe.SetValue(5);

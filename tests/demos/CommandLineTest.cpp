@@ -3,6 +3,7 @@
 #include "DemoSupport.h"
 #include "TestSupport.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
@@ -68,8 +69,16 @@ TEST(DemoCommandLine, OptionsAreReadOrRefused) {
     }
 }
 
+TEST(DemoCommandLine, TextFileIsTakenFromTheCurrentFolder) {
+    // The file dialog that receives it reads names against its own folder.
+    const DemoOptions options = ParseDemoOptions(
+        {QStringLiteral("demo"), QStringLiteral("--text-file"), QStringLiteral("notes.txt")},
+        QStringLiteral("demo"), QStringLiteral("A demo."), {});
+    EXPECT_EQ(options.TextFile, QDir::current().absoluteFilePath(QStringLiteral("notes.txt")));
+}
+
 TEST(DemoCommandLine, ProgramsDocumentTheirOptions) {
-    for (const char* name : {"cubedemo", "gridlistdemo"}) {
+    for (const char* name : {"cubedemo", "gridlistdemo", "reportdemo"}) {
         SCOPED_TRACE(name);
         QByteArray output;
         ASSERT_EQ(kw::test::runProgram(program(name), {QStringLiteral("--help")}, &output), 0);
@@ -106,6 +115,31 @@ TEST(DemoCommandLine, ScreenshotsAndPreviewPicturesWithoutADisplay) {
           QStringLiteral("0:") + dir.filePath(QStringLiteral("cp.png"))},
          dir.filePath(QStringLiteral("cp.png")),
          QSize()},
+        {"reportdemo",
+         {QStringLiteral("--example"), QStringLiteral("2"), QStringLiteral("--language"),
+          QStringLiteral("ru"), QStringLiteral("--screenshot"),
+          dir.filePath(QStringLiteral("r.png"))},
+         dir.filePath(QStringLiteral("r.png")),
+         QSize(1024, 720)},
+        {"reportdemo",
+         {QStringLiteral("--preview-shot"),
+          QStringLiteral("7:") + dir.filePath(QStringLiteral("rc.png"))},
+         dir.filePath(QStringLiteral("rc.png")),
+         QSize()},
+        {"reportdemo",
+         {QStringLiteral("--preview-shot"),
+          QStringLiteral("12:") + dir.filePath(QStringLiteral("rd.png"))},
+         dir.filePath(QStringLiteral("rd.png")),
+         QSize()},
+        {"reportdemo",
+         {QStringLiteral("--example"), QStringLiteral("3"), QStringLiteral("--design-shot"),
+          dir.filePath(QStringLiteral("rdes.png"))},
+         dir.filePath(QStringLiteral("rdes.png")),
+         QSize(1000, 720)},
+        {"reportdemo",
+         {QStringLiteral("--description-shot"), dir.filePath(QStringLiteral("rn.png"))},
+         dir.filePath(QStringLiteral("rn.png")),
+         QSize(458, 373)},
         {"gridlistdemo",
          {QStringLiteral("--text-file"),
           kw::test::sourcePath(QStringLiteral("data/examples/orders.csv")),
@@ -128,24 +162,51 @@ TEST(DemoCommandLine, ScreenshotsAndPreviewPicturesWithoutADisplay) {
     }
 }
 
+TEST(DemoCommandLine, ReportDemoRefusesAnUnknownExampleOrLanguage) {
+    for (const char* example : {"6", "-1", "x"}) {
+        SCOPED_TRACE(example);
+        QByteArray output;
+        EXPECT_EQ(kw::test::runProgram(program("reportdemo"),
+                                       {QStringLiteral("--example"), QString::fromLatin1(example),
+                                        QStringLiteral("--screenshot"), QStringLiteral("x.png")},
+                                       &output),
+                  2);
+        EXPECT_TRUE(output.contains("--example wants N from 0 to 5")) << output.toStdString();
+    }
+    QByteArray output;
+    EXPECT_EQ(kw::test::runProgram(program("reportdemo"),
+                                   {QStringLiteral("--language"), QStringLiteral("es"),
+                                    QStringLiteral("--screenshot"), QStringLiteral("x.png")},
+                                   &output),
+              2);
+    EXPECT_TRUE(output.contains("offers en, ru, uk, de and fr")) << output.toStdString();
+}
+
 TEST(DemoCommandLine, TextReportPreviewShotNamesTheMissingFile) {
     QTemporaryDir dir;
-    const QString shot = QStringLiteral("4:") + dir.filePath(QStringLiteral("t.png"));
+    const QString file = dir.filePath(QStringLiteral("t.png"));
     const struct {
-        QStringList arguments;
-        const char* message;
-    } cases[] = {
-        {{QStringLiteral("--preview-shot"), shot}, "needs --text-file FILE"},
-        {{QStringLiteral("--text-file"), dir.filePath(QStringLiteral("absent.txt")),
-          QStringLiteral("--preview-shot"), shot},
-         "no such text file"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.message);
-        QByteArray output;
-        EXPECT_EQ(kw::test::runProgram(program("gridlistdemo"), c.arguments, &output), 2);
-        EXPECT_TRUE(output.contains(c.message)) << output.toStdString();
-        EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("t.png"))));
+        const char* program;
+        const char* report; // the text report's number
+    } programs[] = {{"gridlistdemo", "4:"}, {"reportdemo", "6:"}};
+    for (const auto& p : programs) {
+        const QString shot = QLatin1String(p.report) + file;
+        const struct {
+            QStringList arguments;
+            const char* message;
+        } cases[] = {
+            {{QStringLiteral("--preview-shot"), shot}, "needs --text-file FILE"},
+            {{QStringLiteral("--text-file"), dir.filePath(QStringLiteral("absent.txt")),
+              QStringLiteral("--preview-shot"), shot},
+             "no such text file"},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(p.program) + ": " + c.message);
+            QByteArray output;
+            EXPECT_EQ(kw::test::runProgram(program(p.program), c.arguments, &output), 2);
+            EXPECT_TRUE(output.contains(c.message)) << output.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(file));
+        }
     }
 }
 

@@ -26,6 +26,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -889,6 +890,44 @@ TEST(ReportExplorer, VariableNamesAreTheirOwn) {
         for (int i = 0; i < s.report->Variables()->Count(); ++i)
             names << s.report->Variables()->Items(i)->Name();
         EXPECT_EQ(names.join(QLatin1Char(' ')), QString::fromUtf8(c.variables));
+    }
+}
+
+// The keys of the data-source and variable trees: Insert adds, Enter edits, Delete deletes,
+// each as its button does and only when the button may.
+TEST(ReportExplorer, KeysOfTheTreesRunTheirButtons) {
+    struct Case {
+        const char* name;
+        int tree;        // 1 data sources, 2 variables
+        int root, child; // the current node; child -1: the root
+        int key;
+        const char* dialog; // the class of the dialog opened, nullptr for none
+    };
+    const Case cases[] = {
+        {"insert a data source", 1, 0, -1, Qt::Key_Insert, "kw::TfrmEditDS"},
+        {"edit an in-memory data set", 1, 0, -1, Qt::Key_Return, nullptr},
+        {"insert a variable", 2, 0, 3, Qt::Key_Insert, "kw::TfrmKwRVariable"},
+        {"edit a custom variable", 2, 1, 0, Qt::Key_Enter, "kw::TfrmKwRVariable"},
+        {"edit a system variable", 2, 0, 3, Qt::Key_Return, nullptr},
+        {"delete a custom variable", 2, 1, 0, Qt::Key_Delete, "QMessageBox"},
+        {"delete a system variable", 2, 0, 3, Qt::Key_Delete, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene s;
+        QTreeWidget* tree = c.tree == 1 ? s.explorer->tvDataSources : s.explorer->tvVariables;
+        QTreeWidgetItem* root = tree->topLevelItem(c.root);
+        tree->setCurrentItem(c.child < 0 ? root : root->child(c.child));
+        std::string opened;
+        SetDialogTestHook([&](QDialog& dialog) {
+            opened = dialog.metaObject()->className();
+            dialog.reject();
+        });
+        QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier);
+        QApplication::sendEvent(tree, &press);
+        SetDialogTestHook(nullptr);
+        EXPECT_EQ(opened, c.dialog ? c.dialog : "");
+        EXPECT_EQ(s.report->Variables()->Count(), 1);
     }
 }
 

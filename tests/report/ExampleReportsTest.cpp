@@ -99,9 +99,7 @@ TEST_F(ExampleReports, EveryDefinitionRendersItsData) {
           {"Orders", "SELECT * FROM ORDERS WHERE CustNo = :CustNo ORDER BY OrderNo"}},
          "Customers and their orders"},
         {"SimplePic.kwr",
-         {{"Species", "SELECT \"Species No\" AS SpeciesNo, Category, Common_Name, \"Species Name\" "
-                      "AS SpeciesName, CAST(\"Length (cm)\" AS TEXT) AS LengthText, Notes, Graphic "
-                      "FROM BIOLIFE ORDER BY Category, Common_Name"}},
+         {{"Species", "SELECT * FROM BIOLIFE ORDER BY Category, Common_Name"}},
          "Fish species"},
     };
     for (const Case& c : cases) {

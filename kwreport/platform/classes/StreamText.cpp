@@ -360,7 +360,12 @@ private:
             } else {
                 return out;
             }
-            // A '+' continues the string on the next line.
+            // A quoted part or a character code right after the last part (no blank between)
+            // belongs to the string; a '+' continues it, also on the next line. Parts that
+            // stand apart are separate values (the items of a list, one a line).
+            if (m_pos < m_text.size() &&
+                (m_text[m_pos] == QLatin1Char('\'') || m_text[m_pos] == QLatin1Char('#')))
+                continue;
             const qsizetype save = m_pos;
             if (peek() == QLatin1Char('+')) {
                 ++m_pos;
@@ -369,7 +374,8 @@ private:
                     m_pos = save;
                     return out;
                 }
-            } else if (peek() != QLatin1Char('\'') && peek() != QLatin1Char('#')) {
+            } else {
+                m_pos = save;
                 return out;
             }
         }
