@@ -142,9 +142,9 @@ void TfrmMain::buildToolBars() {
     btnAutoRep =
         button(ToolBar, "btnAutoRep", QStringLiteral("TKwPrintData"), "autorep",
                QStringLiteral("Previews the automatic report of the example's grid"), wide, true);
-    btnRepNote = button(ToolBar, "btnRepNote", QStringLiteral("About Report"), "repnote",
-                        QStringLiteral("Shows the description of the example's report"),
-                        wide, true);
+    btnRepNote =
+        button(ToolBar, "btnRepNote", QStringLiteral("About Report"), "repnote",
+               QStringLiteral("Shows the description of the example's report"), wide, true);
     connect(btnExit, &QToolButton::clicked, this, &QWidget::close);
     connect(btnClose, &QToolButton::clicked, this, &TfrmMain::CloseChild);
     connect(btnDesign, &QToolButton::clicked, this, &TfrmMain::Design);
@@ -293,7 +293,7 @@ void TfrmMain::buildMenus() {
     connect(miCascade, &QAction::triggered, MdiArea, &QMdiArea::cascadeSubWindows);
     connect(miTileHorizontal, &QAction::triggered, this, &TfrmMain::tileHorizontally);
     connect(miTileVertical, &QAction::triggered, this, &TfrmMain::tileVertically);
-    connect(miArrangeIcons, &QAction::triggered, MdiArea, &QMdiArea::tileSubWindows);
+    connect(miArrangeIcons, &QAction::triggered, this, &TfrmMain::arrangeIcons);
     connect(miMinimizeAll, &QAction::triggered, this, [this] {
         for (QMdiSubWindow* w : MdiArea->subWindowList())
             w->showMinimized();
@@ -416,6 +416,23 @@ void TfrmMain::tileHorizontally() {
     for (int i = 0; i < windows.size(); ++i) {
         windows[i]->showNormal();
         windows[i]->setGeometry(0, i * height, area.width(), height);
+    }
+}
+
+void TfrmMain::arrangeIcons() {
+    // The minimized windows in rows from the bottom left of the area.
+    const QRect area = MdiArea->viewport()->rect();
+    int x = 0, y = area.height();
+    for (QMdiSubWindow* w : MdiArea->subWindowList()) {
+        if (!w->isMinimized())
+            continue;
+        const QSize size = w->size();
+        if (x > 0 && x + size.width() > area.width()) {
+            x = 0;
+            y -= size.height();
+        }
+        w->move(x, y - size.height());
+        x += size.width();
     }
 }
 

@@ -122,6 +122,7 @@ private:
     void childActivated(QMdiSubWindow* Window);
     void tileHorizontally();
     void tileVertically();
+    void arrangeIcons();
 
     void design(TfrmChildParent* Child);
     void preview(TfrmChildParent* Child);

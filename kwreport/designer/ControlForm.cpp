@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -75,16 +74,6 @@ void assignQtFont(TFont& Font, const QFont& From) {
     style.setFlag(fsUnderline, From.underline());
     style.setFlag(fsStrikeOut, From.strikeOut());
     Font.SetStyle(style);
-}
-
-// A swatch of the highlight's colour before its expression in the list.
-QIcon colorSwatch(TColor Color) {
-    QPixmap pixmap(12, 12);
-    pixmap.fill(toQColor(Color));
-    QPainter painter(&pixmap);
-    painter.setPen(Qt::gray);
-    painter.drawRect(0, 0, 11, 11);
-    return QIcon(pixmap);
 }
 
 } // namespace
@@ -366,8 +355,14 @@ void TfrmControl::refreshHighLightEntry(int Index) {
     TKwRHighLight* highLight = highLightAt(Index);
     if (!entry || !highLight)
         return;
+    // Each entry looks as its highlight prints: the expression in the highlight's font and
+    // font colour over its fill, in the list's own size.
     entry->setText(highLight->Expression());
-    entry->setIcon(colorSwatch(highLight->Color()));
+    entry->setBackground(toQColor(highLight->Color()));
+    entry->setForeground(toQColor(highLight->Font()->Color()));
+    QFont font = qtFont(*highLight->Font());
+    font.setPointSizeF(lbHighLight->font().pointSizeF());
+    entry->setFont(font);
 }
 
 void TfrmControl::AddHighLight() {

@@ -164,14 +164,12 @@ TSqlDataSet* TDataSourceSettings::Create(TComponent* Owner) const {
     return dataSet.release();
 }
 
-void TryDataSource(const TDataSourceSettings& Settings) {
+void TryDataSource(const TDataSourceSettings& Settings, TKwRLangID Language) {
     if (Settings.Query) {
         const QString word = firstWord(Settings.SQL);
         if (word != QLatin1String("SELECT") && word != QLatin1String("WITH") &&
             word != QLatin1String("VALUES"))
-            throw EDatabaseError(
-                QStringLiteral("A query reads rows: its statement starts with SELECT, WITH or "
-                               "VALUES"));
+            throw EDatabaseError(LoadLangString(Language, text::QueryMustRead));
     }
     TDataSourceSettings closed = Settings;
     closed.Active = false;
@@ -387,7 +385,7 @@ QString TfrmEditDS::Check() const {
     if (settings.Query && settings.SQL.trimmed().isEmpty())
         return LoadLangString(m_language, text::NoSqlStatement);
     try {
-        TryDataSource(settings);
+        TryDataSource(settings, m_language);
     } catch (const Exception& e) {
         return FormatLangText(LoadLangString(m_language, text::DataSourceFails), {e.Message()});
     }

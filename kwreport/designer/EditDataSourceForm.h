@@ -51,8 +51,8 @@ struct TDataSourceSettings {
 
 // Opens a data set made from the settings on a connection that reads only, and closes it
 // again: nothing it runs may change the database. A query must be a SELECT, WITH or VALUES
-// statement. Raises the database's error.
-void TryDataSource(const TDataSourceSettings& Settings);
+// statement (otherwise the error names that in Language). Raises the database's error.
+void TryDataSource(const TDataSourceSettings& Settings, TKwRLangID Language = lnEnglish);
 
 class TfrmEditDS : public QDialog {
     Q_OBJECT

@@ -17,6 +17,8 @@
 #include <QTextBlock>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kw {
 
 namespace {
@@ -291,6 +293,14 @@ void TfrmExpBuilder::Prepare(const QString& Expression, TKwRLangID Language,
         lbValue->clear();
         for (int ident : {1752, 1753, 1330, 1331, 1332})
             lbType->addItem(LoadLangString(Language, ident));
+        // The kinds and their groups are few and fixed: each list is as wide as its longest
+        // name (a group list shows the groups of one kind at a time).
+        lbType->setMinimumWidth(
+            std::max(110, lbType->sizeHintForColumn(0) + 2 * lbType->frameWidth() + 4));
+        int widest = 0;
+        for (const TEntry& subtype : m_subtypes)
+            widest = std::max(widest, lbSubType->fontMetrics().horizontalAdvance(subtype.first));
+        lbSubType->setMinimumWidth(std::max(110, widest + 2 * lbSubType->frameWidth() + 12));
     }
     memoExpression->setPlainText(Expression);
     ChooseType(0);

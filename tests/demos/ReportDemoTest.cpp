@@ -647,6 +647,13 @@ TEST_F(ReportDemo, WindowItemsArrangeTheExampleWindows) {
     form->miMinimizeAll->trigger();
     for (QMdiSubWindow* w : windows)
         EXPECT_TRUE(w->isMinimized());
+    // The minimized windows line up along the bottom, side by side.
+    windows[0]->move(300, 50);
+    form->miArrangeIcons->trigger();
+    EXPECT_EQ(windows[0]->geometry().bottom(), area.bottom());
+    EXPECT_EQ(windows[1]->geometry().bottom(), area.bottom());
+    EXPECT_EQ(windows[0]->geometry().left(), 0);
+    EXPECT_EQ(windows[1]->geometry().left(), windows[0]->geometry().right() + 1);
 }
 
 TEST_F(ReportDemo, PicturesAreDrawnSharpAtDoubleDensity) {

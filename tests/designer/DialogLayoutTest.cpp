@@ -14,6 +14,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -119,5 +120,15 @@ TEST(DialogLayout, ExpressionBuilderCaptionsFitInEveryLanguage) {
         form.ChooseSubtype(2);
         checkDialog(form,
                     QStringLiteral("expbuilder-%1").arg(QLatin1String(languageCodes[language])));
+        // The names of the kinds of items are shown whole.
+        form.show();
+        form.layout()->activate();
+        EXPECT_GE(form.lbType->viewport()->width(), form.lbType->sizeHintForColumn(0));
+        for (int type = 0; type < form.lbType->count(); ++type) {
+            form.ChooseType(type);
+            EXPECT_GE(form.lbSubType->viewport()->width(), form.lbSubType->sizeHintForColumn(0))
+                << type;
+        }
+        form.hide();
     }
 }

@@ -13,6 +13,7 @@
 #include "designer/PrintWhenForm.h"
 #include "designer/ShapeForm.h"
 #include "lang/TextIds.h"
+#include "platform/graphics/Color.h"
 #include "widgets/ColorBtn.h"
 #include "widgets/KwNumEd.h"
 
@@ -197,6 +198,11 @@ TEST(PropertyDialogs, HighLightPageEditsACopy) {
     form.ChooseHighLight(0);
     EXPECT_EQ(form.edHLExpression->text(), QStringLiteral("Orders.Amount > 1"));
     EXPECT_EQ(form.lbHighLight->item(0)->text(), QStringLiteral("Orders.Amount > 1"));
+    // Each entry is drawn over its highlight's fill, in its font colour.
+    EXPECT_EQ(form.lbHighLight->item(0)->background().color(), toQColor(clWhite));
+    EXPECT_EQ(form.lbHighLight->item(1)->background().color(), toQColor(clYellow));
+    EXPECT_EQ(form.lbHighLight->item(1)->foreground().color(),
+              toQColor(form.HighLights()->Items(1)->Font()->Color()));
     EXPECT_EQ(highLightTexts(form.HighLights()),
               (QStringList{QStringLiteral("Orders.Amount > 1/%1").arg(clWhite),
                            QStringLiteral("/%1").arg(clYellow)}));
