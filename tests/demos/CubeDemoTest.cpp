@@ -123,6 +123,9 @@ TEST(CubeDemo, LanguageItemsToggleAndFeedTheReport) {
         {"French then Ukrainian", {4, 2}, 2, false},
         {"Auto detect keeps the number", {3, 6}, 3, true},
         {"Auto detect twice", {6, 6}, 0, false},
+        {"Spanish", {5}, 5, false},
+        {"German then Spanish", {3, 5}, 5, false},
+        {"Spanish with Auto detect", {5, 6}, 5, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

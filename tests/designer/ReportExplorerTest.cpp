@@ -994,7 +994,7 @@ TEST(ReportExplorer, DragEventsMoveAndCreateElements) {
 }
 
 // The explorer with data sources and elements of every kind, and the data source dialog, in
-// English and Russian; each node kind has its picture. With KW_DESIGNER_SHOTS naming a
+// English, Russian and Spanish; each node kind has its picture. With KW_DESIGNER_SHOTS naming a
 // folder, the explorer's pages are saved there as designer-explorer-PAGE-LANGUAGE.png and
 // the dialog as designer-datasource-table-LANGUAGE.png and (with a failing query)
 // designer-datasource-query-LANGUAGE.png.
@@ -1006,6 +1006,7 @@ TEST(ReportExplorer, PicturesOfTheExplorerAndTheDataSourceDialog) {
     const Case cases[] = {
         {lnEnglish, "en", "Data source", "Filter condition:", "none"},
         {lnRussian, "ru", "Источник данных", "Условие фильтра:", "нет"},
+        {lnSpanish, "es", "Origen de datos", "Condición de filtro:", "ninguno"},
     };
     const QString shots = qEnvironmentVariable("KW_DESIGNER_SHOTS");
     auto save = [&](QWidget& widget, const QString& name) {

@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, LangLookup,
     testing::Values(
         // Spanish has its own texts for the designer and the preview alike.
-        LookupCase{lnSpanish, 1001, "Traer al frente"}, LookupCase{lnSpanish, 1828, "página"},
+        LookupCase{lnSpanish, 1001, "Traer al frente"}, LookupCase{lnSpanish, 1828, "página n.º"},
         LookupCase{lnSpanish, 2077, "El conjunto de datos no está activo."},
         LookupCase{lnEnglish, 1001, "Bring To Front"}, LookupCase{lnRussian, 1828, "страница №"},
         LookupCase{lnGerman, 1104, "&Abbrechen"},
@@ -180,7 +180,7 @@ TEST(LangTable, IdsFollowTheLanguageBlocks) {
     EXPECT_EQ(LoadTableString(11001), QStringLiteral("Bring To Front"));
     EXPECT_EQ(LoadTableString(13001), LoadLangString(lnRussian, 1001));
     EXPECT_EQ(LoadTableString(21001), QStringLiteral("Traer al frente"));
-    EXPECT_EQ(LoadTableString(21828), QStringLiteral("página"));
+    EXPECT_EQ(LoadTableString(21828), QStringLiteral("página n.º"));
     EXPECT_EQ(LoadTableString(12099), QString()); // no English entry for 2099
     EXPECT_EQ(LoadTableString(10000), QString());
     EXPECT_EQ(LoadTableString(23001), QString());

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -160,7 +161,8 @@ TEST_F(PrintSetup, TextsFollowTheLanguageAndTheMode) {
 
 // In every language and mode, at the fonts this platform has: no text is wider than its
 // control, controls side by side keep apart, the choices start below the group box title
-// and everything lies inside its parent.
+// and everything lies inside its parent. With KW_DIALOG_SHOTS naming a folder, each dialog
+// is saved there as setup-LANGUAGE-MODE.png.
 TEST_F(PrintSetup, EveryTextFitsItsControlInEveryLanguage) {
     for (int language = lnEnglish; language <= lnSpanish; ++language) {
         for (const TPrintSetupMode mode : {TPrintSetupMode::Printer, TPrintSetupMode::Export}) {
@@ -204,6 +206,16 @@ TEST_F(PrintSetup, EveryTextFitsItsControlInEveryLanguage) {
             EXPECT_GE(dialog.rbAll->y(), dialog.gbPageRange->contentsRect().top());
             EXPECT_GT(dialog.lblPrompt->y(), dialog.edPages->geometry().bottom());
             EXPECT_LT(dialog.btnOk->geometry().bottom(), dialog.btnCancel->y());
+            const QString shots = qEnvironmentVariable("KW_DIALOG_SHOTS");
+            if (!shots.isEmpty()) {
+                const char* const codes[] = {"en", "ru", "uk", "de", "fr", "es"};
+                QDir().mkpath(shots);
+                EXPECT_TRUE(dialog.grab().save(QDir(shots).filePath(
+                    QStringLiteral("setup-%1-%2.png")
+                        .arg(QLatin1String(codes[language]))
+                        .arg(mode == TPrintSetupMode::Printer ? QLatin1String("printer")
+                                                              : QLatin1String("export")))));
+            }
         }
     }
 }
