@@ -6,6 +6,7 @@
 #include "DemoSupport.h"
 #include "cubedemo/MainForm.h"
 #include "gridlistdemo/MainForm.h"
+#include "reportdemo/MainForm.h"
 
 #include "lang/KwLang.h"
 #include "lang/TextIds.h"
@@ -77,6 +78,12 @@ TEST(DemoLanguages, ChoicesNameEveryLanguage) {
         items << item->text().remove(QLatin1Char('&'));
     EXPECT_EQ(items, names);
     EXPECT_EQ(cube.miAutoDetect->text().remove(QLatin1Char('&')), QStringLiteral("Auto detect"));
+
+    report::TfrmMain reportDemo;
+    QStringList reportItems;
+    for (QAction* item : reportDemo.miLanguages)
+        reportItems << item->text().remove(QLatin1Char('&'));
+    EXPECT_EQ(reportItems, names);
 
     gridlist::TfrmMain gridlist;
     QStringList buttons;
