@@ -2,6 +2,7 @@
 
 #include "CustPrev.h"
 
+#include "auto/KwRAuto.h"
 #include "platform/core/Exceptions.h"
 #include "preview/Preview.h"
 #include "preview/PreviewIcons.h"
@@ -257,6 +258,36 @@ bool PrepareDemoPlatform(int argc, char** argv, const char* Program) {
                  "--screenshot FILE.png draws it into a file without one (--help)\n",
                  Program);
     return false;
+}
+
+void SetReportFont(kw::TFont* Font, const QString& Name, int Size, kw::TColor Color,
+                   kw::TFontStyles Style) {
+    Font->SetName(Name);
+    Font->SetSize(Size);
+    Font->SetColor(Color);
+    Font->SetStyle(Style);
+}
+
+void AddOrderTotals(kw::TKwPrintData* Report) {
+    struct CalcSpec {
+        const char* caption;
+        const char* group;
+        int captionCol, valueCol;
+        kw::TFontStyles style;
+    };
+    const CalcSpec calcs[] = {{"Total by customer:", "CUSTNO", 1, 2, kw::fsBold},
+                              {"Total by order:", "ORDERNO", 5, 7, {}}};
+    for (const CalcSpec& spec : calcs) {
+        kw::TKwRACalculation* calc = Report->Calculations()->Add();
+        calc->SetFieldName(QStringLiteral("TOTAL"));
+        calc->Calculation()->SetCalcType(kw::ctSum);
+        calc->Calculation()->SetResetType(kw::rtEndGroup);
+        calc->Calculation()->SetResetGroup(QString::fromLatin1(spec.group));
+        calc->SetCaption(QString::fromLatin1(spec.caption));
+        calc->SetCaptionColNum(spec.captionCol);
+        calc->SetFieldColNum(spec.valueCol);
+        SetReportFont(calc->Font(), QStringLiteral("Arial"), 8, kw::clRed, spec.style);
+    }
 }
 
 } // namespace kwdemo

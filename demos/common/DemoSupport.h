@@ -4,6 +4,7 @@
 // program's title panel, the custom preview handler, and window pictures for screenshots.
 
 #include "lang/KwLang.h"
+#include "platform/graphics/Graphics.h"
 
 #include <QCommandLineOption>
 #include <QHash>
@@ -19,6 +20,10 @@
 #include <optional>
 
 class QWidget;
+
+namespace kw {
+class TKwPrintData;
+}
 
 namespace kwdemo {
 
@@ -107,6 +112,14 @@ bool PreviewShotWritten();
 
 // The pictures of the tool buttons (drawn by the library).
 QIcon DemoIcon(const QString& Name);
+
+// Sets a report font's name, size, colour and style in one call.
+void SetReportFont(kw::TFont* Font, const QString& Name, int Size,
+                   kw::TColor Color = kw::clWindowText, kw::TFontStyles Style = {});
+
+// The totals of the four-table join of the sample database that the data reports show: the
+// TOTAL column summed by customer (bold) and by order, in red under their columns.
+void AddOrderTotals(kw::TKwPrintData* Report);
 
 // Runs a command of a button or menu: an error the library raises (a text file that is not
 // text, a PDF file that cannot be written, ...) is shown in a warning box over Parent under

@@ -20,14 +20,6 @@ namespace {
 const char* const languageNames[] = {"&English", "&Russian", "&Ukrainian",
                                      "&German",  "&French",  "&Spanish"};
 
-void setReportFont(TFont* font, const QString& name, int size, TColor color = clWindowText,
-                   TFontStyles style = {}) {
-    font->SetName(name);
-    font->SetSize(size);
-    font->SetColor(color);
-    font->SetStyle(style);
-}
-
 } // namespace
 
 QString TfrmMain::ApplicationTitle() {
@@ -97,7 +89,7 @@ void TfrmMain::buildData() {
     DecisionGrid->SetName(QStringLiteral("DecisionGrid"));
     DecisionGrid->SetDefaultColWidth(100);
     DecisionGrid->SetDefaultRowHeight(20);
-    setReportFont(DecisionGrid->CaptionFont(), QStringLiteral("Arial"), 8, clYellow);
+    SetReportFont(DecisionGrid->CaptionFont(), QStringLiteral("Arial"), 8, clYellow);
     DecisionGrid->SetCaptionColor(clActiveCaption);
     DecisionGrid->SetDataColor(clInfoBk);
     DecisionGrid->SetLabelColor(clBtnFace);
@@ -125,8 +117,8 @@ void TfrmMain::buildReport() {
     report->SetWordWrap(false);
     report->Header()->SetText(QStringLiteral("%A%L%DT%FB\n "));
     report->Footer()->SetText(QStringLiteral("%A%Rpage #%PN/bar #%BN"));
-    setReportFont(report->HeaderFont(), QStringLiteral("Arial"), 8);
-    setReportFont(report->FooterFont(), QStringLiteral("Arial"), 8);
+    SetReportFont(report->HeaderFont(), QStringLiteral("Arial"), 8);
+    SetReportFont(report->FooterFont(), QStringLiteral("Arial"), 8);
     report->SetAnimatedStatus(true);
     report->Frame()->SetFrameType({});
     report->SetGapHorizontal(2);

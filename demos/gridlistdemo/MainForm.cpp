@@ -20,14 +20,6 @@ using namespace kw;
 
 namespace {
 
-void setReportFont(TFont* font, const QString& name, int size, TColor color = clWindowText,
-                   TFontStyles style = {}) {
-    font->SetName(name);
-    font->SetSize(size);
-    font->SetColor(color);
-    font->SetStyle(style);
-}
-
 QWidget* pageWith(QWidget* content) {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
@@ -128,8 +120,8 @@ void TfrmMain::buildReports() {
         report->Language()->SetAutoDetect(false);
         report->KwProperty()->SetTitle(QStringLiteral("Sample auto generated report"));
         report->KwProperty()->Comments()->SetText(ReportDescription(item).join(QLatin1Char('\n')));
-        setReportFont(report->HeaderFont(), QStringLiteral("Arial"), 8);
-        setReportFont(report->FooterFont(), QStringLiteral("Arial"), 8);
+        SetReportFont(report->HeaderFont(), QStringLiteral("Arial"), 8);
+        SetReportFont(report->FooterFont(), QStringLiteral("Arial"), 8);
     };
     auto dataLines = [](TKwAutoPrint* report) {
         report->Header()->SetText(QStringLiteral("%L%DT%FB\n "));
@@ -158,25 +150,7 @@ void TfrmMain::buildReports() {
     dataLines(kwrAutoDSCalc.get());
     kwrAutoDSCalc->SetColumnSource(csDataSet);
     kwrAutoDSCalc->SetDataSet(qryExample.get());
-    struct CalcSpec {
-        const char* caption;
-        const char* group;
-        int captionCol, valueCol;
-        TFontStyles style;
-    };
-    const CalcSpec calcs[] = {{"Total by customer:", "CUSTNO", 1, 2, fsBold},
-                              {"Total by order:", "ORDERNO", 5, 7, {}}};
-    for (const CalcSpec& spec : calcs) {
-        TKwRACalculation* calc = kwrAutoDSCalc->Calculations()->Add();
-        calc->SetFieldName(QStringLiteral("TOTAL"));
-        calc->Calculation()->SetCalcType(ctSum);
-        calc->Calculation()->SetResetType(rtEndGroup);
-        calc->Calculation()->SetResetGroup(QString::fromLatin1(spec.group));
-        calc->SetCaption(QString::fromLatin1(spec.caption));
-        calc->SetCaptionColNum(spec.captionCol);
-        calc->SetFieldColNum(spec.valueCol);
-        setReportFont(calc->Font(), QStringLiteral("Arial"), 8, clRed, spec.style);
-    }
+    AddOrderTotals(kwrAutoDSCalc.get());
 
     kwrAutoStringGrid = std::make_unique<TKwPrintStringGrid>();
     common(kwrAutoStringGrid.get(), "kwrAutoStringGrid", riStringGrid);
