@@ -211,3 +211,45 @@ TEST(Playback, RunsOfTextsAndLinesDrawLikeRecordByRecord) {
         EXPECT_EQ(whole.pixel(int(60 * scale), int(95 * scale)), qRgb(255, 255, 0)) << scale;
     }
 }
+
+// Underlined and struck-out text drawn as a glyph run at any scale: the lines lie under and
+// through the text, from its first to its last character, not at the left edge.
+TEST(Playback, UnderlineAndStrikeOutFollowTheirText) {
+    for (double scale : {1.0, 2.5}) {
+        SCOPED_TRACE(scale);
+        TMetafile mf;
+        mf.SetWidth(400);
+        mf.SetHeight(100);
+        {
+            TMetafileCanvas canvas(&mf, nullptr);
+            canvas.Font()->SetName(QStringLiteral("Arial"));
+            canvas.Font()->SetSize(12);
+            canvas.Font()->SetStyle(TFontStyles(fsUnderline) | fsStrikeOut);
+            canvas.Brush()->SetStyle(bsClear);
+            canvas.TextOut(200, 40, QStringLiteral("Underlined"));
+        }
+        const QSize size(int(400 * scale), int(100 * scale));
+        QImage image = white(size);
+        {
+            QPainter painter(&image);
+            ASSERT_TRUE(EmfPlayer::Play(mf.Data(), &painter, QRectF(QPointF(0, 0), size)));
+        }
+        // Nothing left of the text; a row inside the text's height where ink runs without a
+        // break over most of the text's width (a line, not letters).
+        int leftInk = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < int(190 * scale); ++x)
+                leftInk += image.pixel(x, y) != qRgb(255, 255, 255);
+        EXPECT_EQ(leftInk, 0);
+        int lines = 0;
+        for (int y = int(40 * scale); y < int(70 * scale); ++y) {
+            int run = 0, longest = 0;
+            for (int x = int(200 * scale); x < image.width(); ++x) {
+                run = qGray(image.pixel(x, y)) < 160 ? run + 1 : 0;
+                longest = std::max(longest, run);
+            }
+            lines += longest > int(50 * scale);
+        }
+        EXPECT_GE(lines, 2); // the underline and the strike-out
+    }
+}

@@ -1,5 +1,6 @@
 #include "platform/graphics/GdiPainter.h"
 
+#include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QPaintEngine>
 #include <QPainter>
@@ -366,10 +367,27 @@ void GdiPainter::drawGlyphs(const FontMetrics& fm, std::uint32_t color,
     run.setRawFont(fm.rawFont());
     run.setGlyphIndexes(glyphs);
     run.setPositions(positions);
-    run.setUnderline(font.underline());
-    run.setStrikeOut(font.strikeOut());
     m_painter->setPen(colorOf(color));
     m_painter->drawGlyphRun(QPointF(0, 0), run);
+    // Underline and strike-out are drawn here rather than by the glyph run: the painter
+    // places a run's decorations by the run's transformed positions, which puts them at the
+    // wrong place (at the left edge of the page) once the picture is scaled.
+    if ((font.underline() || font.strikeOut()) && !positions.isEmpty()) {
+        const QFontMetricsF metrics(font);
+        const double thickness = std::max(1.0, metrics.lineWidth());
+        const QPointF start = positions.front();
+        const QList<QPointF> last =
+            fm.rawFont().advancesForGlyphIndexes(QList<quint32>{glyphs.back()});
+        const double end = positions.back().x() + (last.isEmpty() ? 0.0 : last.front().x());
+        auto bar = [&](double offset) {
+            m_painter->fillRect(QRectF(start.x(), start.y() + offset, end - start.x(), thickness),
+                                colorOf(color));
+        };
+        if (font.underline())
+            bar(metrics.underlinePos());
+        if (font.strikeOut())
+            bar(-metrics.strikeOutPos());
+    }
 }
 
 void GdiPainter::rectangle(const QRect& box) {
