@@ -260,6 +260,14 @@ bool PrepareDemoPlatform(int argc, char** argv, const char* Program) {
     return false;
 }
 
+void ApplyDemoOptions(kw::TKwPrintBaseComponent* Component, kw::TKwRLangID Language,
+                      bool AutoDetect, TCustomPreviewHandler* CustomPreview) {
+    Component->Language()->SetAutoDetect(AutoDetect);
+    Component->Language()->SetLanguageID(Language);
+    Component->OnPreview =
+        CustomPreview ? kw::TMethod{CustomPreview, QStringLiteral("CustomPreview")} : kw::TMethod{};
+}
+
 void SetReportFont(kw::TFont* Font, const QString& Name, int Size, kw::TColor Color,
                    kw::TFontStyles Style) {
     Font->SetName(Name);

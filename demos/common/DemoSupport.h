@@ -22,8 +22,9 @@
 class QWidget;
 
 namespace kw {
+class TKwPrintBaseComponent;
 class TKwPrintData;
-}
+} // namespace kw
 
 namespace kwdemo {
 
@@ -112,6 +113,12 @@ bool PreviewShotWritten();
 
 // The pictures of the tool buttons (drawn by the library).
 QIcon DemoIcon(const QString& Name);
+
+// The options every program's menu sets on a report when it runs: its language (or the
+// system's with AutoDetect) and, with a custom preview handler, that handler as OnPreview
+// (without one, the standard preview window).
+void ApplyDemoOptions(kw::TKwPrintBaseComponent* Component, kw::TKwRLangID Language,
+                      bool AutoDetect, TCustomPreviewHandler* CustomPreview);
 
 // Sets a report font's name, size, colour and style in one call.
 void SetReportFont(kw::TFont* Font, const QString& Name, int Size,

@@ -233,18 +233,14 @@ int TfrmMain::CheckedLanguage() const {
 
 void TfrmMain::SelectLanguage(TKwRLangID Language) {
     const int index = int(Language);
-    if (index < 0 || index >= 6 || miLanguages[index]->isChecked())
+    if (index < 0 || index >= LanguageCount || miLanguages[index]->isChecked())
         return;
     miLanguages[index]->trigger();
 }
 
 void TfrmMain::ApplyCommonOptions(TKwPrintBaseComponent* Component) {
-    Component->Language()->SetAutoDetect(miAutoDetect->isChecked());
-    Component->Language()->SetLanguageID(TKwRLangID(CheckedLanguage()));
-    if (miCustomPreview->isChecked())
-        Component->OnPreview = TMethod{CustomPreviewHandler, QStringLiteral("CustomPreview")};
-    else
-        Component->OnPreview = TMethod{};
+    ApplyDemoOptions(Component, TKwRLangID(CheckedLanguage()), miAutoDetect->isChecked(),
+                     miCustomPreview->isChecked() ? CustomPreviewHandler : nullptr);
 }
 
 void TfrmMain::prepareReport() {

@@ -2,7 +2,6 @@
 
 #include "DemoSupport.h"
 
-#include "platform/core/FormatSettings.h"
 #include "platform/core/NumberFormat.h"
 #include "platform/data/Database.h"
 #include "preview/PreviewIcons.h"
@@ -74,28 +73,6 @@ QString ReportDirectory() {
 
 void SetReportDirectory(const QString& Directory) {
     reportDirectory() = Directory;
-}
-
-QString CurrencyText(double Value) {
-    const FormatSettings& settings = formatSettings();
-    const QString pattern = QStringLiteral("#,##0.00");
-    const QString digits = FormatFloat(pattern, std::abs(Value));
-    QString text;
-    switch (settings.CurrencyFormat) {
-    case 1:
-        text = digits + settings.CurrencyString;
-        break;
-    case 2:
-        text = settings.CurrencyString + u' ' + digits;
-        break;
-    case 3:
-        text = digits + u' ' + settings.CurrencyString;
-        break;
-    default:
-        text = settings.CurrencyString + digits;
-        break;
-    }
-    return Value < 0 && digits != FormatFloat(pattern, 0.0) ? u'-' + text : text;
 }
 
 // --- TfrmChildParent ---------------------------------------------------------------------
@@ -355,7 +332,7 @@ QTreeWidgetItem* TGroupingChild::AddOrderNode(QTreeWidgetItem* Customer) {
     auto* node = new QTreeWidgetItem(Customer);
     node->setText(0, QStringLiteral("Order: #") + field(d, "OrderNo") + QStringLiteral(",  ") +
                          field(d, "SaleDate") + QStringLiteral(",  ") +
-                         CurrencyText(d->FieldByName(u"AmountPaid")->AsFloat()));
+                         FormatCurrency(d->FieldByName(u"AmountPaid")->AsFloat()));
     node->setIcon(0, NodeIcon(1));
     return node;
 }
@@ -455,9 +432,9 @@ void TfrmManyGrp::FillTree() {
         auto* part = new QTreeWidgetItem(order);
         part->setText(0, QStringLiteral("Part: #") + field(d, "PartNo") + QStringLiteral(",  ") +
                              field(d, "Description") + QStringLiteral(",  ") +
-                             CurrencyText(d->FieldByName(u"ListPrice")->AsFloat()) +
+                             FormatCurrency(d->FieldByName(u"ListPrice")->AsFloat()) +
                              QStringLiteral(" * ") + field(d, "Qty") + QStringLiteral(" = ") +
-                             CurrencyText(d->FieldByName(u"TOTAL")->AsFloat()));
+                             FormatCurrency(d->FieldByName(u"TOTAL")->AsFloat()));
         part->setIcon(0, NodeIcon(2));
     }
 }

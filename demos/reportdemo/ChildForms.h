@@ -45,9 +45,6 @@ QString ExampleFormName(int Example);
 QString ReportDirectory();
 void SetReportDirectory(const QString& Directory);
 
-// Money as the user's currency format shows it, with two decimals.
-QString CurrencyText(double Value);
-
 // What every example window has: the grid over its data, the data auto report of the grid
 // and the banded report.
 class TfrmChildParent : public QWidget {

@@ -292,8 +292,8 @@ void TfrmMain::buildMenus() {
     connect(miWindowNext, &QAction::triggered, MdiArea, &QMdiArea::activateNextSubWindow);
     connect(miWindowPrevious, &QAction::triggered, MdiArea, &QMdiArea::activatePreviousSubWindow);
     connect(miCascade, &QAction::triggered, MdiArea, &QMdiArea::cascadeSubWindows);
-    connect(miTileHorizontal, &QAction::triggered, this, &TfrmMain::tileHorizontally);
-    connect(miTileVertical, &QAction::triggered, this, &TfrmMain::tileVertically);
+    connect(miTileHorizontal, &QAction::triggered, this, [this] { tile(Qt::Vertical); });
+    connect(miTileVertical, &QAction::triggered, this, [this] { tile(Qt::Horizontal); });
     connect(miArrangeIcons, &QAction::triggered, this, &TfrmMain::arrangeIcons);
     connect(miMinimizeAll, &QAction::triggered, this, [this] {
         for (QMdiSubWindow* w : MdiArea->subWindowList())
@@ -404,8 +404,9 @@ void TfrmMain::MoveTo(int Tag) {
     }
 }
 
-void TfrmMain::tileHorizontally() {
-    // One above another, each as wide as the area.
+void TfrmMain::tile(Qt::Orientation Direction) {
+    // Strips one above another (Qt::Vertical) or side by side (Qt::Horizontal), each as long
+    // as the area across.
     QList<QMdiSubWindow*> windows;
     for (QMdiSubWindow* w : MdiArea->subWindowList())
         if (!w->isMinimized())
@@ -413,10 +414,15 @@ void TfrmMain::tileHorizontally() {
     if (windows.isEmpty())
         return;
     const QRect area = MdiArea->viewport()->rect();
-    const int height = area.height() / int(windows.size());
-    for (int i = 0; i < windows.size(); ++i) {
+    const int count = int(windows.size());
+    for (int i = 0; i < count; ++i) {
         windows[i]->showNormal();
-        windows[i]->setGeometry(0, i * height, area.width(), height);
+        if (Direction == Qt::Vertical)
+            windows[i]->setGeometry(0, i * (area.height() / count), area.width(),
+                                    area.height() / count);
+        else
+            windows[i]->setGeometry(i * (area.width() / count), 0, area.width() / count,
+                                    area.height());
     }
 }
 
@@ -437,22 +443,6 @@ void TfrmMain::arrangeIcons() {
     }
 }
 
-void TfrmMain::tileVertically() {
-    // Side by side, each as high as the area.
-    QList<QMdiSubWindow*> windows;
-    for (QMdiSubWindow* w : MdiArea->subWindowList())
-        if (!w->isMinimized())
-            windows << w;
-    if (windows.isEmpty())
-        return;
-    const QRect area = MdiArea->viewport()->rect();
-    const int width = area.width() / int(windows.size());
-    for (int i = 0; i < windows.size(); ++i) {
-        windows[i]->showNormal();
-        windows[i]->setGeometry(i * width, 0, width, area.height());
-    }
-}
-
 // --- options ------------------------------------------------------------------------------
 
 int TfrmMain::CheckedLanguage() const {
@@ -467,12 +457,8 @@ void TfrmMain::SelectLanguage(TKwRLangID Language) {
 }
 
 void TfrmMain::ApplyCommonOptions(TKwPrintBaseComponent* Component) {
-    Component->Language()->SetAutoDetect(miAutoDetect->isChecked());
-    Component->Language()->SetLanguageID(TKwRLangID(CheckedLanguage()));
-    if (miCustomPreview->isChecked())
-        Component->OnPreview = TMethod{CustomPreviewHandler, QStringLiteral("CustomPreview")};
-    else
-        Component->OnPreview = TMethod{};
+    ApplyDemoOptions(Component, TKwRLangID(CheckedLanguage()), miAutoDetect->isChecked(),
+                     miCustomPreview->isChecked() ? CustomPreviewHandler : nullptr);
 }
 
 void TfrmMain::ApplyDataOptions(TKwPrintData* Report) {

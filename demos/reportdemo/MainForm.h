@@ -120,8 +120,7 @@ private:
     void guarded(const std::function<void()>& Command);
     void message(const QString& Text, bool Warning);
     void childActivated(QMdiSubWindow* Window);
-    void tileHorizontally();
-    void tileVertically();
+    void tile(Qt::Orientation Direction);
     void arrangeIcons();
 
     void design(TfrmChildParent* Child);

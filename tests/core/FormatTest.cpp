@@ -91,6 +91,27 @@ TEST_F(FormatTest, GuardRestoresEverySetting) {
 
 // --- Date and time ---------------------------------------------------------------------
 
+// Money in each placement of the currency string, with the currency decimals; a negative
+// amount that rounds to zero has no sign.
+TEST_F(FormatTest, FormatCurrencyPlacesTheCurrencyStringAndSign) {
+    struct Case {
+        int format;
+        int decimals;
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, 2, 1234.5, "$1,234.50"}, {1, 2, 12, "12.00$"},    {2, 2, -3.25, "-$ 3.25"},
+        {3, 0, 1234.5, "1,235 $"},   {0, 2, -0.001, "$0.00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        formatSettings().CurrencyFormat = c.format;
+        formatSettings().CurrencyDecimals = c.decimals;
+        EXPECT_EQ(FormatCurrency(c.value), QString::fromUtf8(c.text));
+    }
+}
+
 TEST_F(FormatTest, FormatDateTimePatternLetters) {
     const double saturdayEvening = 36526.75; // Saturday, 1 January 2000, 18:00
     const double mondayMorning = EncodeDate(2001, 10, 8) + EncodeTime(1, 5, 9, 45);

@@ -442,4 +442,29 @@ QString FormatFloat(const QString& pattern, double value, QChar decimalSeparator
     return {};
 }
 
+QString FormatCurrency(double value) {
+    const FormatSettings& settings = formatSettings();
+    const QString pattern =
+        settings.CurrencyDecimals > 0
+            ? QStringLiteral("#,##0.") + QString(settings.CurrencyDecimals, u'0')
+            : QStringLiteral("#,##0");
+    const QString digits = FormatFloat(pattern, std::abs(value));
+    QString text;
+    switch (settings.CurrencyFormat) {
+    case 1:
+        text = digits + settings.CurrencyString;
+        break;
+    case 2:
+        text = settings.CurrencyString + u' ' + digits;
+        break;
+    case 3:
+        text = digits + u' ' + settings.CurrencyString;
+        break;
+    default:
+        text = settings.CurrencyString + digits;
+        break;
+    }
+    return value < 0 && digits != FormatFloat(pattern, 0.0) ? u'-' + text : text;
+}
+
 } // namespace kw

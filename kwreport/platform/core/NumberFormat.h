@@ -38,5 +38,9 @@ QString FormatFloat(const QString& pattern, double value);
 // As FormatFloat, with these separators in place of the user's.
 QString FormatFloat(const QString& pattern, double value, QChar decimalSeparator,
                     QChar thousandSeparator);
+// An amount of money as the user's settings write it: thousands separators, the currency
+// decimals, the currency string placed by the currency format (0 "$1", 1 "1$", 2 "$ 1",
+// 3 "1 $"), and "-" in front of a negative amount that does not round to zero.
+QString FormatCurrency(double value);
 
 } // namespace kw

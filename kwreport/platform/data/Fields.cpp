@@ -2,7 +2,6 @@
 
 #include "platform/core/DateTimeFormat.h"
 #include "platform/core/Exceptions.h"
-#include "platform/core/FormatSettings.h"
 #include "platform/core/NumberFormat.h"
 
 #include <QBuffer>
@@ -166,29 +165,7 @@ QString TCurrencyField::DisplayText() const {
     const Variant value = Value();
     if (value.isNull() || value.isEmpty())
         return QString();
-    const FormatSettings& settings = formatSettings();
-    const double number = value.toNumber();
-    const QString pattern =
-        settings.CurrencyDecimals > 0
-            ? QStringLiteral("#,##0.") + QString(settings.CurrencyDecimals, u'0')
-            : QStringLiteral("#,##0");
-    const QString digits = FormatFloat(pattern, std::abs(number));
-    QString text;
-    switch (settings.CurrencyFormat) {
-    case 1:
-        text = digits + settings.CurrencyString;
-        break;
-    case 2:
-        text = settings.CurrencyString + u' ' + digits;
-        break;
-    case 3:
-        text = digits + u' ' + settings.CurrencyString;
-        break;
-    default:
-        text = settings.CurrencyString + digits;
-        break;
-    }
-    return number < 0 && digits != FormatFloat(pattern, 0.0) ? u'-' + text : text;
+    return FormatCurrency(value.toNumber());
 }
 
 QString TDateTimeField::DisplayText() const {
