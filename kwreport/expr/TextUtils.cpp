@@ -129,13 +129,19 @@ NumberMacros readNumberMacros(const MacroReader& m) {
 
 // A text that is a whole number of up to 64 bits: an optional sign and digits, blanks
 // around them allowed.
-bool readWholeNumber(const QString& text, std::int64_t& number) {
-    const QString t = text.trimmed();
+bool readWholeNumber(QStringView text, std::int64_t& number) {
+    const QStringView t = text.trimmed();
     if (t.isEmpty() || t.size() > 20)
         return false;
-    const QByteArray digits = t.toLatin1();
-    const char* begin = digits.constData();
-    const char* end = begin + digits.size();
+    char digits[20];
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const char16_t ch = t[i].unicode();
+        if (ch > 0x7F)
+            return false;
+        digits[i] = char(ch);
+    }
+    const char* begin = digits;
+    const char* end = digits + t.size();
     if (*begin == '+')
         ++begin;
     const auto [ptr, error] = std::from_chars(begin, end, number);

@@ -158,6 +158,18 @@ TGetVariableEvent TKwRControl::resolver() const {
     return m_report ? m_report->VariableResolver() : TGetVariableEvent();
 }
 
+namespace {
+
+// Two fonts that draw alike: the same face, size, style, character set, pitch, angle and
+// colour.
+bool sameFont(const TFont& a, const TFont& b) {
+    return a.Color() == b.Color() && a.Height() == b.Height() && a.Style() == b.Style() &&
+           a.Orientation() == b.Orientation() && a.Charset() == b.Charset() &&
+           a.Pitch() == b.Pitch() && a.Name() == b.Name();
+}
+
+} // namespace
+
 int TKwRControl::Draw(TCanvas* Canvas, QRect& Rect, std::uint32_t Flags) {
     const int frameWidth = m_frame->Width();
     const bool generating = Generating();
@@ -175,8 +187,7 @@ int TKwRControl::Draw(TCanvas* Canvas, QRect& Rect, std::uint32_t Flags) {
     }
     // Measuring needs the font as much as drawing does. A font the canvas already has is
     // not assigned again, which would make the canvas realise it anew.
-    TFont* current = Canvas->Font();
-    if (current->Color() != font->Color() || !(current->GetLogFont() == font->GetLogFont()))
+    if (!sameFont(*Canvas->Font(), *font))
         Canvas->SetFont(font);
     if (!(Flags & DT_CALCRECT)) {
         if (fill) {
@@ -234,7 +245,7 @@ int TKwRLabel::Draw(TCanvas* Canvas, QRect& Rect, std::uint32_t Flags) {
         if (m_wordWrap)
             flags |= DT_WORDBREAK;
         // The value of an expression or of system data is data: an "&" in it is printed.
-        const bool data = qobject_cast<TKwRExpression*>(this) || qobject_cast<TKwRSysData*>(this);
+        const bool data = m_printsData;
         if (data)
             flags |= DT_NOPREFIX;
         // The text is laid out inside the frame whether measured or drawn.
@@ -248,7 +259,7 @@ int TKwRLabel::Draw(TCanvas* Canvas, QRect& Rect, std::uint32_t Flags) {
         if (data && generating && m_angle == 0 &&
             (kind == Variant::Kind::Integer || kind == Variant::Kind::Real ||
              kind == Variant::Kind::Currency ||
-             (kind == Variant::Kind::Text && TryStrToFloat(value.textValue().trimmed(), number))))
+             (kind == Variant::Kind::Text && TryStrToFloat(value.textValue(), number))))
             text = fitNumber(Canvas, text, textRect.width());
         if (Breaking && generating && !(Flags & DT_CALCRECT) && m_angle == 0)
             text = breakText(Canvas, text, textRect, flags);
@@ -382,6 +393,7 @@ int TKwRLabel::drawRotatedText(TCanvas* Canvas, const QString& Text, QRect& Rect
 
 TKwRExpression::TKwRExpression(TComponent* AOwner)
     : TKwRLabel(AOwner), m_calculation(std::make_unique<TKwRCalculation>(this)) {
+    m_printsData = true;
     SetStretch(true);
     SetWordWrap(true);
     if (qobject_cast<TKwRBand*>(AOwner))
@@ -441,6 +453,7 @@ void TKwRExpression::FormatValue(const Variant& Value, QString& Text) {
 
 TKwRSysData::TKwRSysData(TComponent* AOwner)
     : TKwRLabel(AOwner), m_format(DefaultFormat(sdDateTime)) {
+    m_printsData = true;
     SetStretch(true);
     SetWordWrap(true);
     if (qobject_cast<TKwRBand*>(AOwner))

@@ -317,6 +317,9 @@ protected:
     // The start of Text that fits into Rect, broken at a blank; PendingFrom tells where the
     // rest starts.
     QString breakText(TCanvas* Canvas, const QString& Text, const QRect& Rect, std::uint32_t Flags);
+    // The element prints data (an expression's or system value), whose "&" is printed as
+    // it stands; a label's text keeps the prefix rule.
+    bool m_printsData = false;
 
 private:
     int m_angle = 0;

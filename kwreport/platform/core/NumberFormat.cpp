@@ -252,13 +252,28 @@ bool TryStrToFloat(const QString& text, double& value, QChar decimalSeparator) {
         ++begin;
     while (end > begin && text.at(end - 1).unicode() <= 32)
         --end;
-    std::string ascii;
-    ascii.reserve(std::size_t(end - begin));
+    // The number in the C locale's spelling: never longer than the text, and on the stack
+    // for every number a report prints.
+    char stackDigits[64];
+    std::string heapDigits;
+    char* ascii = stackDigits;
+    if (end - begin > qsizetype(sizeof stackDigits)) {
+        heapDigits.resize(std::size_t(end - begin));
+        ascii = heapDigits.data();
+    }
+    std::size_t length = 0;
+    auto put = [&](char c) { ascii[length++] = c; };
+    // The mantissa's digits as a whole number while it stays exact.
+    std::uint64_t mantissa = 0;
+    bool exact = true;
     qsizetype i = begin;
     auto digitsHere = [&]() {
         int n = 0;
         while (i < end && text.at(i) >= QLatin1Char('0') && text.at(i) <= QLatin1Char('9')) {
-            ascii += char(text.at(i).unicode());
+            const char digit = char(text.at(i).unicode());
+            put(digit);
+            exact = exact && mantissa <= (std::uint64_t(1) << 53) / 10;
+            mantissa = mantissa * 10 + std::uint64_t(digit - '0');
             ++i;
             ++n;
         }
@@ -270,18 +285,22 @@ bool TryStrToFloat(const QString& text, double& value, QChar decimalSeparator) {
         ++i;
     }
     int mantissaDigits = digitsHere();
+    int decimals = 0;
     if (i < end && text.at(i) == decimalSeparator) {
-        ascii += '.';
+        put('.');
         ++i;
-        mantissaDigits += digitsHere();
+        decimals = digitsHere();
+        mantissaDigits += decimals;
     }
     if (mantissaDigits == 0)
         return false;
+    bool exponent = false;
     if (i < end && (text.at(i) == QLatin1Char('E') || text.at(i) == QLatin1Char('e'))) {
-        ascii += 'e';
+        exponent = true;
+        put('e');
         ++i;
         if (i < end && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-'))) {
-            ascii += char(text.at(i).unicode());
+            put(char(text.at(i).unicode()));
             ++i;
         }
         if (digitsHere() == 0)
@@ -290,9 +309,18 @@ bool TryStrToFloat(const QString& text, double& value, QChar decimalSeparator) {
     if (i != end)
         return false;
     double parsed = 0;
-    const auto result = std::from_chars(ascii.data(), ascii.data() + ascii.size(), parsed);
-    if (result.ec != std::errc() || result.ptr != ascii.data() + ascii.size())
-        return false;
+    // A mantissa of at most 53 bits divided by an exact power of ten is rounded once, and
+    // so exactly as the full conversion rounds it.
+    static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (exact && mantissa <= (std::uint64_t(1) << 53) && !exponent && decimals <= 22) {
+        parsed = double(mantissa) / kPowersOfTen[decimals];
+    } else {
+        const auto result = std::from_chars(ascii, ascii + length, parsed);
+        if (result.ec != std::errc() || result.ptr != ascii + length)
+            return false;
+    }
     value = negative ? -parsed : parsed;
     return true;
 }

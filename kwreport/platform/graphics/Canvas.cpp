@@ -282,177 +282,251 @@ QStringList TCanvas::TextLines(const QString& Text, int Width, std::uint32_t For
     return lines;
 }
 
-int TCanvas::drawText(const QString& Text, QRect& Rect, std::uint32_t Format, QStringList* Lines) {
-    const FontMetrics& fm = Metrics();
-    // With DT_TABSTOP the second byte is the tab width, not flags.
-    const bool tabStop = Format & DT_TABSTOP;
-    const int tabChars = tabStop ? int((Format >> 8) & 0xFF) : 8;
-    const std::uint32_t flags = tabStop ? (Format & ~0xFF00u) : Format;
-    const bool singleLine = flags & DT_SINGLELINE;
-    const bool wordBreak = (flags & DT_WORDBREAK) && !singleLine;
-    const bool expandTabs = flags & DT_EXPANDTABS;
-    const bool breakWords = wordBreak && (flags & DT_EDITCONTROL);
-    const bool ellipsis = flags & DT_END_ELLIPSIS;
+namespace {
 
-    // '&' marks the next character as underlined; "&&" is one ampersand. Most texts have
-    // neither marks nor line ends to turn into blanks, and are taken as they are.
-    const bool marks = !(flags & DT_NOPREFIX) && Text.contains(QLatin1Char('&'));
+// How a DrawText format reads. With DT_TABSTOP the second byte is the tab width, not flags.
+struct TextFormat {
+    explicit TextFormat(std::uint32_t Format)
+        : tabChars((Format & DT_TABSTOP) ? int((Format >> 8) & 0xFF) : 8),
+          flags((Format & DT_TABSTOP) ? (Format & ~0xFF00u) : Format),
+          singleLine(flags & DT_SINGLELINE), wordBreak((flags & DT_WORDBREAK) && !singleLine),
+          expandTabs(flags & DT_EXPANDTABS), breakWords(wordBreak && (flags & DT_EDITCONTROL)),
+          ellipsis(flags & DT_END_ELLIPSIS), prefixes(!(flags & DT_NOPREFIX)) {}
+    int tabChars;
+    std::uint32_t flags;
+    bool singleLine, wordBreak, expandTabs, breakWords, ellipsis, prefixes;
+};
+
+// The text as drawn: '&' marks the next character as underlined ("&&" is one ampersand) and
+// a single line shows its line ends as blanks. Most texts have neither marks nor line ends
+// and are taken as they are.
+QString cleanText(const QString& Text, const TextFormat& Format,
+                  std::vector<qsizetype>& Underlined) {
+    const bool marks = Format.prefixes && Text.contains(QLatin1Char('&'));
     const bool lineEnds =
-        singleLine && (Text.contains(QLatin1Char('\r')) || Text.contains(QLatin1Char('\n')));
-    QString cleaned;
+        Format.singleLine && (Text.contains(QLatin1Char('\r')) || Text.contains(QLatin1Char('\n')));
     if (!marks && !lineEnds)
-        cleaned = Text;
-    else
-        cleaned.reserve(Text.size());
-    std::vector<qsizetype> underlined;
-    for (qsizetype i = 0; (marks || lineEnds) && i < Text.size(); ++i) {
+        return Text;
+    QString cleaned;
+    cleaned.reserve(Text.size());
+    for (qsizetype i = 0; i < Text.size(); ++i) {
         QChar ch = Text[i];
-        if (!(flags & DT_NOPREFIX) && ch == QLatin1Char('&')) {
+        if (Format.prefixes && ch == QLatin1Char('&')) {
             if (i + 1 >= Text.size())
                 break;
             ++i;
             ch = Text[i];
             if (ch != QLatin1Char('&'))
-                underlined.push_back(cleaned.size());
+                Underlined.push_back(cleaned.size());
         }
-        if (singleLine && (ch == QLatin1Char('\r') || ch == QLatin1Char('\n')))
+        if (Format.singleLine && (ch == QLatin1Char('\r') || ch == QLatin1Char('\n')))
             ch = QLatin1Char(' ');
         cleaned.append(ch);
     }
-    const QString clean = cleaned;
+    return cleaned;
+}
 
-    const double tabWidth = std::max(1, tabChars == 0 ? 8 : tabChars) * fm.advance(u'x');
-    const int boxWidth = Rect.width();
+bool isBlank(QChar ch) {
+    return ch == QLatin1Char(' ') || ch == QLatin1Char('\t');
+}
 
-    // Positions of the characters of a line from its start (tabs go to the next stop).
-    std::vector<double>& cum = m_textPositions;
-    qsizetype measuredStart = -1, measuredLength = -1;
-    auto measure = [&](qsizetype start, qsizetype length) {
-        measuredStart = start;
-        measuredLength = length;
-        cum.assign(std::size_t(length + 1), 0.0);
-        double x = 0;
-        for (qsizetype i = 0; i < length; ++i) {
-            const QChar ch = clean[start + i];
-            if (ch == QLatin1Char('\t') && expandTabs)
-                x = (std::floor(x / tabWidth + 1e-9) + 1) * tabWidth;
-            else
-                x += characterAdvance(fm, QStringView(clean).mid(start, length), i);
-            cum[std::size_t(i + 1)] = x;
+// The positions of the characters of one line from its start (tabs go to the next stop),
+// kept for the line measured last.
+class LineMeasure {
+public:
+    LineMeasure(const FontMetrics& Metrics, const QString& Text, const TextFormat& Format,
+                std::vector<double>& Positions)
+        : m_fm(Metrics), m_text(Text), m_expandTabs(Format.expandTabs),
+          m_tabWidth(std::max(1, Format.tabChars == 0 ? 8 : Format.tabChars) *
+                     Metrics.advance(u'x')),
+          m_cum(Positions) {}
+
+    // Measures the line unless it was the last one measured; returns its rounded width.
+    int measure(qsizetype Start, qsizetype Length) {
+        if (Start != m_start || Length != m_length) {
+            m_start = Start;
+            m_length = Length;
+            m_cum.assign(std::size_t(Length + 1), 0.0);
+            const QStringView line = QStringView(m_text).mid(Start, Length);
+            double x = 0;
+            for (qsizetype i = 0; i < Length; ++i) {
+                const char16_t ch = line[i].unicode();
+                if (ch == u'\t' && m_expandTabs)
+                    x = (std::floor(x / m_tabWidth + 1e-9) + 1) * m_tabWidth;
+                else if (QChar::isHighSurrogate(ch))
+                    x += characterAdvance(m_fm, line, i);
+                else
+                    x += m_fm.advance(ch);
+                m_cum[std::size_t(i + 1)] = x;
+            }
         }
-        return int(std::lround(x));
-    };
+        return width(Length);
+    }
+    // The exact position after Count characters of the line measured last.
+    double at(qsizetype Count) const { return m_cum[std::size_t(Count)]; }
+    int width(qsizetype Count) const { return int(std::lround(at(Count))); }
 
-    std::vector<TextLine> lines;
-    qsizetype pos = 0;
-    const qsizetype n = clean.size();
+    // The integer advances of the line measured last whose running sums are its rounded
+    // positions, the advances of an ellipsis after Length characters added when asked for.
+    void advances(qsizetype Length, bool Ellipsis, std::vector<std::int32_t>& Dx) const {
+        Dx.resize(std::size_t(Length));
+        long previous = 0;
+        for (qsizetype i = 0; i < Length; ++i) {
+            const long next = std::lround(at(i + 1));
+            Dx[std::size_t(i)] = std::int32_t(next - previous);
+            previous = next;
+        }
+        if (!Ellipsis)
+            return;
+        double x = at(Length);
+        for (const QChar ch : kEllipsis) {
+            const double next = x + m_fm.advance(ch.unicode());
+            Dx.push_back(std::int32_t(std::lround(next) - std::lround(x)));
+            x = next;
+        }
+    }
+
+private:
+    const FontMetrics& m_fm;
+    const QString& m_text;
+    bool m_expandTabs;
+    double m_tabWidth;
+    std::vector<double>& m_cum;
+    qsizetype m_start = -1;
+    qsizetype m_length = -1;
+};
+
+// Where a paragraph's line that overflows at character Overflow is cut: after the last
+// blank before it; without one, a word wider than the box either goes on on the next line
+// (each line keeping at least one character, never half of a surrogate pair) or runs to the
+// next blank.
+qsizetype lineCut(QStringView Paragraph, qsizetype Overflow, qsizetype LastBlank, bool BreakWords) {
+    if (LastBlank >= 0)
+        return LastBlank;
+    if (BreakWords) {
+        qsizetype cut = std::max<qsizetype>(Overflow, 1);
+        if (cut < Paragraph.size() && Paragraph[cut].isLowSurrogate())
+            cut += cut == 1 ? 1 : -1;
+        return cut;
+    }
+    qsizetype cut = Overflow;
+    while (cut < Paragraph.size() && !isBlank(Paragraph[cut]))
+        ++cut;
+    return cut;
+}
+
+// The lines of one paragraph from Start to End: greedy breaking after blanks.
+void breakParagraph(LineMeasure& Measure, const QString& Text, qsizetype Start, qsizetype End,
+                    const TextFormat& Format, int BoxWidth, std::vector<TextLine>& Lines) {
+    qsizetype lineStart = Start;
     while (true) {
-        // One paragraph: up to the next line end.
-        qsizetype end = pos;
-        if (!singleLine)
-            while (end < n && clean[end] != QLatin1Char('\r') && clean[end] != QLatin1Char('\n'))
-                ++end;
-        else
-            end = n;
-        qsizetype lineStart = pos;
-        while (true) {
-            if (!wordBreak) {
-                lines.push_back({lineStart, end - lineStart, measure(lineStart, end - lineStart)});
-                break;
-            }
-            // Greedy breaking after blanks; a word wider than the box stays whole.
-            measure(lineStart, end - lineStart);
-            qsizetype breakAt = -1;
-            qsizetype i = 0;
-            const qsizetype len = end - lineStart;
-            bool overflow = false;
-            for (; i < len; ++i) {
-                const QChar ch = clean[lineStart + i];
-                if (ch == QLatin1Char(' ') || ch == QLatin1Char('\t')) {
-                    breakAt = i;
-                    continue;
-                }
-                if (std::lround(cum[std::size_t(i + 1)]) > boxWidth) {
-                    overflow = true;
-                    break;
-                }
-            }
-            if (!overflow) {
-                lines.push_back({lineStart, len, int(std::lround(cum[std::size_t(len)]))});
-                break;
-            }
-            qsizetype cut = breakAt;
-            if (cut < 0 && breakWords) {
-                // A word wider than the box goes on on the next line, each line keeping
-                // at least one character (never half of a surrogate pair).
-                cut = std::max<qsizetype>(i, 1);
-                if (cut < len && clean[lineStart + cut].isLowSurrogate())
-                    cut += cut == 1 ? 1 : -1;
-            } else if (cut < 0) {
-                // No blank before the overflow: the word runs to the next blank.
-                cut = i;
-                while (cut < len && clean[lineStart + cut] != QLatin1Char(' ') &&
-                       clean[lineStart + cut] != QLatin1Char('\t'))
-                    ++cut;
-            }
-            qsizetype visible = cut;
-            while (visible > 0 && clean[lineStart + visible - 1] == QLatin1Char(' '))
-                --visible;
-            lines.push_back({lineStart, visible, int(std::lround(cum[std::size_t(visible)]))});
-            qsizetype next = cut;
-            while (next < len && (clean[lineStart + next] == QLatin1Char(' ')))
-                ++next;
-            if (next >= len)
-                break;
-            lineStart += next;
+        const qsizetype len = End - lineStart;
+        if (!Format.wordBreak) {
+            Lines.push_back({lineStart, len, Measure.measure(lineStart, len)});
+            return;
         }
+        Measure.measure(lineStart, len);
+        const QStringView paragraph = QStringView(Text).mid(lineStart, len);
+        qsizetype lastBlank = -1;
+        qsizetype i = 0;
+        for (; i < len; ++i) {
+            if (isBlank(paragraph[i]))
+                lastBlank = i;
+            else if (Measure.width(i + 1) > BoxWidth)
+                break;
+        }
+        if (i == len) {
+            Lines.push_back({lineStart, len, Measure.width(len)});
+            return;
+        }
+        const qsizetype cut = lineCut(paragraph, i, lastBlank, Format.breakWords);
+        qsizetype visible = cut;
+        while (visible > 0 && paragraph[visible - 1] == QLatin1Char(' '))
+            --visible;
+        Lines.push_back({lineStart, visible, Measure.width(visible)});
+        qsizetype next = cut;
+        while (next < len && paragraph[next] == QLatin1Char(' '))
+            ++next;
+        if (next >= len)
+            return;
+        lineStart += next;
+    }
+}
+
+// The lines of the text: a paragraph ends at a line end unless the text is one line.
+std::vector<TextLine> breakLines(LineMeasure& Measure, const QString& Text,
+                                 const TextFormat& Format, int BoxWidth) {
+    std::vector<TextLine> lines;
+    const qsizetype n = Text.size();
+    qsizetype pos = 0;
+    while (true) {
+        qsizetype end = Format.singleLine ? n : pos;
+        while (end < n && Text[end] != QLatin1Char('\r') && Text[end] != QLatin1Char('\n'))
+            ++end;
+        breakParagraph(Measure, Text, pos, end, Format, BoxWidth, lines);
         if (end >= n)
             break;
         pos = end + 1;
-        if (clean[end] == QLatin1Char('\r') && pos < n && clean[pos] == QLatin1Char('\n'))
+        if (Text[end] == QLatin1Char('\r') && pos < n && Text[pos] == QLatin1Char('\n'))
             ++pos;
     }
+    return lines;
+}
 
-    // A line wider than the box keeps what fits before "...".
-    if (ellipsis) {
-        double ellipsisWidth = 0;
-        for (const QChar ch : kEllipsis)
-            ellipsisWidth += fm.advance(ch.unicode());
-        for (TextLine& line : lines) {
-            if (line.width <= boxWidth)
-                continue;
-            measure(line.start, line.length);
-            qsizetype keep = line.length;
-            while (keep > 0 && std::lround(cum[std::size_t(keep)] + ellipsisWidth) > boxWidth)
-                --keep;
-            if (keep > 0 && clean[line.start + keep].isLowSurrogate())
-                --keep;
-            line.length = keep;
-            line.width = int(std::lround(cum[std::size_t(keep)] + ellipsisWidth));
-            line.ellipsis = true;
-        }
+// A line wider than the box keeps what fits before "...".
+void cutWithEllipsis(std::vector<TextLine>& Lines, LineMeasure& Measure, const QString& Text,
+                     const FontMetrics& Metrics, int BoxWidth) {
+    double ellipsisWidth = 0;
+    for (const QChar ch : kEllipsis)
+        ellipsisWidth += Metrics.advance(ch.unicode());
+    for (TextLine& line : Lines) {
+        if (line.width <= BoxWidth)
+            continue;
+        Measure.measure(line.start, line.length);
+        qsizetype keep = line.length;
+        while (keep > 0 && std::lround(Measure.at(keep) + ellipsisWidth) > BoxWidth)
+            --keep;
+        if (keep > 0 && Text[line.start + keep].isLowSurrogate())
+            --keep;
+        line.length = keep;
+        line.width = int(std::lround(Measure.at(keep) + ellipsisWidth));
+        line.ellipsis = true;
     }
+}
+
+} // namespace
+
+int TCanvas::drawText(const QString& Text, QRect& Rect, std::uint32_t Format, QStringList* Lines) {
+    const FontMetrics& fm = Metrics();
+    const TextFormat format(Format);
+    const std::uint32_t flags = format.flags;
+    std::vector<qsizetype> underlined;
+    const QString clean = cleanText(Text, format, underlined);
+    const int boxWidth = Rect.width();
+    LineMeasure measure(fm, clean, format, m_textPositions);
+    std::vector<TextLine> lines = breakLines(measure, clean, format, boxWidth);
+    if (format.ellipsis)
+        cutWithEllipsis(lines, measure, clean, fm, boxWidth);
 
     const int lineHeight = fm.height() + ((flags & DT_EXTERNALLEADING) ? fm.externalLeading() : 0);
     const int textHeight = lineHeight * int(lines.size());
-    int maxWidth = 0;
-    for (const TextLine& line : lines)
-        maxWidth = std::max(maxWidth, line.width);
-
     if (Lines) {
         for (const TextLine& line : lines)
             *Lines << clean.mid(line.start, line.length) + (line.ellipsis ? kEllipsis : QString());
     }
     if (flags & DT_CALCRECT) {
+        int maxWidth = 0;
+        for (const TextLine& line : lines)
+            maxWidth = std::max(maxWidth, line.width);
         Rect.setWidth(maxWidth);
         Rect.setHeight(textHeight);
         return textHeight;
     }
 
     int y = Rect.top();
-    if (singleLine && (flags & DT_VCENTER))
+    if (format.singleLine && (flags & DT_VCENTER))
         y = Rect.top() + (Rect.height() - lineHeight) / 2;
-    else if (singleLine && (flags & DT_BOTTOM))
+    else if (format.singleLine && (flags & DT_BOTTOM))
         y = Rect.top() + Rect.height() - lineHeight;
     const int offset = y - Rect.top();
 
@@ -467,23 +541,14 @@ int TCanvas::drawText(const QString& Text, QRect& Rect, std::uint32_t Format, QS
             x = Rect.left() + (boxWidth - line.width) / 2;
         else if (flags & DT_RIGHT)
             x = Rect.left() + boxWidth - line.width;
-        if (measuredStart != line.start || measuredLength != line.length)
-            measure(line.start, line.length);
-        lineText = line.start == 0 && line.length == n ? clean : clean.mid(line.start, line.length);
+        measure.measure(line.start, line.length);
+        lineText = line.start == 0 && line.length == clean.size()
+                       ? clean
+                       : clean.mid(line.start, line.length);
         lineText.replace(QLatin1Char('\t'), QLatin1Char(' '));
-        dx.resize(std::size_t(line.length));
-        for (qsizetype i = 0; i < line.length; ++i)
-            dx[std::size_t(i)] = std::int32_t(std::lround(cum[std::size_t(i + 1)]) -
-                                              std::lround(cum[std::size_t(i)]));
-        if (line.ellipsis) {
-            double at = cum[std::size_t(line.length)];
-            for (const QChar ch : kEllipsis) {
-                const double next = at + fm.advance(ch.unicode());
-                dx.push_back(std::int32_t(std::lround(next) - std::lround(at)));
-                at = next;
-            }
+        if (line.ellipsis)
             lineText += kEllipsis;
-        }
+        measure.advances(line.length, line.ellipsis, dx);
         // The reference point that puts the line's left top at (x, y) under the alignment
         // in force, which is kept for the readers of the recorded page.
         QPoint ref(x, y);
@@ -500,22 +565,22 @@ int TCanvas::drawText(const QString& Text, QRect& Rect, std::uint32_t Format, QS
         if (!lineText.isEmpty())
             textOut(ref, options, &Rect, lineText, dx.data());
         // Prefix underlines in the text colour.
-        while (nextUnderline < underlined.size() &&
-               underlined[nextUnderline] < line.start + line.length) {
-            const qsizetype at = underlined[nextUnderline++] - line.start;
+        for (; nextUnderline < underlined.size() &&
+               underlined[nextUnderline] < line.start + line.length;
+             ++nextUnderline) {
+            const qsizetype at = underlined[nextUnderline] - line.start;
             if (at < 0)
                 continue;
             const QFontMetrics qfm(fm.qfont());
             const int thickness = std::max(1, qfm.lineWidth());
-            const int ux = x + int(std::lround(cum[std::size_t(at)]));
-            const int uw = dx[std::size_t(at)];
-            const int uy = y + fm.ascent() + std::max(1, qfm.underlinePos());
             const LogBrush mark{BS_SOLID, m_dc.textColor, 0};
             devSelectBrush(mark);
             m_dc.brush = mark;
             m_dc.brushDirty = true;
             selectNullPen();
-            devRectangle(QRect(ux, uy, uw + 1, thickness + 1));
+            devRectangle(QRect(x + measure.width(at),
+                               y + fm.ascent() + std::max(1, qfm.underlinePos()),
+                               dx[std::size_t(at)] + 1, thickness + 1));
         }
         while (nextUnderline < underlined.size() && underlined[nextUnderline] < line.start)
             ++nextUnderline;
