@@ -126,12 +126,11 @@ int TKwAutoPrint::PrintableWidth() const {
     return page ? page->PageWidth() - page->LeftMargin - page->RightMargin : 0;
 }
 
-bool TKwAutoPrint::ExpandMacros(QString& Line, bool PerPage, TLineAlignment& Alignment,
-                                TFrameLine& FrameLine, TPicturePlace& PicturePlace,
-                                QString& PictureFile) {
-    bool result = !PerPage;
-    Alignment = TLineAlignment::Left;
-    FrameLine = TFrameLine::None;
+bool TKwAutoPrint::ExpandMacros(QString& Line, TBlockLines Kind, TLineMacros& Macros) {
+    const bool perPage = Kind == TBlockLines::EveryPage;
+    bool result = !perPage;
+    Macros.Alignment = TLineAlignment::Left;
+    Macros.FrameLine = TFrameLine::None;
     const QString source = Line;
     const qsizetype n = source.size();
     QString out;
@@ -157,23 +156,23 @@ bool TKwAutoPrint::ExpandMacros(QString& Line, bool PerPage, TLineAlignment& Ali
         }
         switch (m.unicode()) {
         case 'A':
-            result = PerPage;
+            result = perPage;
             i += 2;
             break;
         case 'O':
-            result = !PerPage;
+            result = !perPage;
             i += 2;
             break;
         case 'L':
-            Alignment = TLineAlignment::Left;
+            Macros.Alignment = TLineAlignment::Left;
             i += 2;
             break;
         case 'R':
-            Alignment = TLineAlignment::Right;
+            Macros.Alignment = TLineAlignment::Right;
             i += 2;
             break;
         case 'C':
-            Alignment = TLineAlignment::Center;
+            Macros.Alignment = TLineAlignment::Center;
             i += 2;
             break;
         case 'D':
@@ -200,40 +199,40 @@ bool TKwAutoPrint::ExpandMacros(QString& Line, bool PerPage, TLineAlignment& Ali
         case 'F':
             switch (third.unicode()) {
             case 'T':
-                FrameLine = TFrameLine::Top;
+                Macros.FrameLine = TFrameLine::Top;
                 break;
             case 'B':
-                FrameLine = TFrameLine::Bottom;
+                Macros.FrameLine = TFrameLine::Bottom;
                 break;
             case 'L':
-                FrameLine = TFrameLine::Left;
+                Macros.FrameLine = TFrameLine::Left;
                 break;
             case 'R':
-                FrameLine = TFrameLine::Right;
+                Macros.FrameLine = TFrameLine::Right;
                 break;
             case 'C':
-                FrameLine = TFrameLine::HorzCenter;
+                Macros.FrameLine = TFrameLine::HorzCenter;
                 break;
             case 'S':
-                FrameLine = TFrameLine::VertCenter;
+                Macros.FrameLine = TFrameLine::VertCenter;
                 break;
             case 'F':
-                FrameLine = TFrameLine::Full;
+                Macros.FrameLine = TFrameLine::Full;
                 break;
             default:
-                FrameLine = TFrameLine::None;
+                Macros.FrameLine = TFrameLine::None;
                 break;
             }
             i += 3;
             break;
         case 'I':
             if (third == QLatin1Char('T'))
-                PicturePlace = TPicturePlace::Top;
+                Macros.PicturePlace = TPicturePlace::Top;
             else if (third == QLatin1Char('B'))
-                PicturePlace = TPicturePlace::Bottom;
+                Macros.PicturePlace = TPicturePlace::Bottom;
             else if (third == QLatin1Char('P'))
-                PicturePlace = TPicturePlace::Page;
-            PictureFile = source.mid(i + 3).trimmed();
+                Macros.PicturePlace = TPicturePlace::Page;
+            Macros.PictureFile = source.mid(i + 3).trimmed();
             i += 3;
             break;
         default: // the macro character is dropped, the next character read normally
@@ -278,7 +277,8 @@ void TKwAutoPrint::DrawFrameLine(TFrameLine FrameLine, int Left, int Top, int Ri
     }
 }
 
-int TKwAutoPrint::PrintLines(TStrings* Lines, TFont* Font, bool PerPage, bool MeasureOnly) {
+int TKwAutoPrint::PrintLines(TStrings* Lines, TFont* Font, TBlockLines Kind, TLinesAction Action) {
+    const bool measureOnly = Action == TLinesAction::Measure;
     TCanvas* canvas = Canvas();
     const TPageInfo* page = CurrentPageInfo();
     if (!canvas || !page || !Lines)
@@ -286,15 +286,16 @@ int TKwAutoPrint::PrintLines(TStrings* Lines, TFont* Font, bool PerPage, bool Me
     canvas->SetFont(Font);
     const int left = page->LeftMargin;
     const int right = page->PageWidth() - page->RightMargin;
-    QString pictureFile;
-    TPicturePlace place = TPicturePlace::Page;
+    TLineMacros macros;
+    const QString& pictureFile = macros.PictureFile;
+    const TPicturePlace& place = macros.PicturePlace;
     int block = 0;
     for (int i = 0; i < Lines->Count(); ++i) {
         QString line = Lines->Strings(i);
-        TLineAlignment alignment;
-        TFrameLine frameLine;
-        if (!ExpandMacros(line, PerPage, alignment, frameLine, place, pictureFile))
+        if (!ExpandMacros(line, Kind, macros))
             continue;
+        const TLineAlignment alignment = macros.Alignment;
+        const TFrameLine frameLine = macros.FrameLine;
         if (line.isEmpty())
             line = QStringLiteral(" ");
         if (!pictureFile.isEmpty())
@@ -304,7 +305,7 @@ int TKwAutoPrint::PrintLines(TStrings* Lines, TFont* Font, bool PerPage, bool Me
                  : alignment == TLineAlignment::Center ? DT_CENTER
                                                        : DT_LEFT;
         flags |= wrapFlags(m_wordWrap);
-        if (MeasureOnly)
+        if (measureOnly)
             flags |= DT_CALCRECT;
         const int top = CurrentY + block;
         FillToTextHeight = true;
@@ -312,7 +313,7 @@ int TKwAutoPrint::PrintLines(TStrings* Lines, TFont* Font, bool PerPage, bool Me
             DrawAutoText(canvas, line, flags, QRect(left, top, right - left, BottomY - top));
         FillToTextHeight = false;
         LastHeight = height;
-        if (!MeasureOnly && frameLine != TFrameLine::None)
+        if (!measureOnly && frameLine != TFrameLine::None)
             DrawFrameLine(frameLine, left, top, right, top + height);
         block += height;
     }
@@ -326,7 +327,7 @@ int TKwAutoPrint::PrintLines(TStrings* Lines, TFont* Font, bool PerPage, bool Me
         if (!picture.Empty()) {
             if (place != TPicturePlace::Page)
                 block = std::max(block, picture.Height());
-            if (!MeasureOnly) {
+            if (!measureOnly) {
                 QRect target;
                 switch (place) {
                 case TPicturePlace::Top:
@@ -343,7 +344,7 @@ int TKwAutoPrint::PrintLines(TStrings* Lines, TFont* Font, bool PerPage, bool Me
             }
         }
     }
-    if (!MeasureOnly)
+    if (!measureOnly)
         CurrentY += block;
     return block;
 }
@@ -423,26 +424,29 @@ void TKwAutoPrint::StartPage(bool NewBar) {
     if (CurPage() == 0 && CurBar() == 0)
         m_highlightDataSetsBuilt = false;
     PageStarted = true;
-    PrintLines(m_header.get(), m_headerFont.get(), true, false);
+    PrintLines(m_header.get(), m_headerFont.get(), TBlockLines::EveryPage, TLinesAction::Draw);
     const int afterHeader = CurrentY;
-    const int footer = PrintLines(m_footer.get(), m_footerFont.get(), true, true);
+    const int footer = PrintLines(m_footer.get(), m_footerFont.get(), TBlockLines::EveryPage,
+                                  TLinesAction::Measure);
     CurrentY = BottomY - footer;
-    const int printed = PrintLines(m_footer.get(), m_footerFont.get(), true, false);
+    const int printed =
+        PrintLines(m_footer.get(), m_footerFont.get(), TBlockLines::EveryPage, TLinesAction::Draw);
     BottomY -= printed;
     CurrentY = afterHeader;
 }
 
 void TKwAutoPrint::PrintOnceOnlyHeader() {
-    PrintLines(m_header.get(), m_headerFont.get(), false, false);
+    PrintLines(m_header.get(), m_headerFont.get(), TBlockLines::OnceOnly, TLinesAction::Draw);
 }
 
 void TKwAutoPrint::PrintOnceOnlyFooter() {
-    const int height = PrintLines(m_footer.get(), m_footerFont.get(), false, true);
+    const int height = PrintLines(m_footer.get(), m_footerFont.get(), TBlockLines::OnceOnly,
+                                  TLinesAction::Measure);
     if (height <= 0)
         return;
     if (CurrentY + height >= BottomY)
         StartPage(false);
-    PrintLines(m_footer.get(), m_footerFont.get(), false, false);
+    PrintLines(m_footer.get(), m_footerFont.get(), TBlockLines::OnceOnly, TLinesAction::Draw);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -88,6 +88,20 @@ enum class TLineAlignment { Left, Right, Center };
 enum class TFrameLine { None, Top, Bottom, Left, Right, HorzCenter, VertCenter, Full };
 enum class TPicturePlace { Top, Bottom, Page };
 
+// Which lines of a header or footer block: those marked for every page or the once-only ones.
+enum class TBlockLines { OnceOnly, EveryPage };
+// Whether the lines of a block are drawn or only measured.
+enum class TLinesAction { Draw, Measure };
+
+// What the macros of a line tell besides its text: its alignment and frame line, and the
+// block's picture placement and file, which carry over from line to line.
+struct TLineMacros {
+    TLineAlignment Alignment = TLineAlignment::Left;
+    TFrameLine FrameLine = TFrameLine::None;
+    TPicturePlace PicturePlace = TPicturePlace::Page;
+    QString PictureFile;
+};
+
 // The base of the auto reports: page header and footer lines with macros, row colours,
 // highlights and the hook through which every piece of text is drawn.
 //
@@ -146,11 +160,11 @@ public:
     bool PageStarted = false;
 
     // Expands and prints (or only measures) the lines of a header or footer block at
-    // CurrentY: the per-page lines (PerPage) or the once-only ones. Returns the height.
-    int PrintLines(TStrings* Lines, TFont* Font, bool PerPage, bool MeasureOnly);
-    // Replaces the macros of one line; true when the line is of the requested kind.
-    bool ExpandMacros(QString& Line, bool PerPage, TLineAlignment& Alignment, TFrameLine& FrameLine,
-                      TPicturePlace& PicturePlace, QString& PictureFile);
+    // CurrentY: the per-page lines or the once-only ones. Returns the height.
+    int PrintLines(TStrings* Lines, TFont* Font, TBlockLines Kind, TLinesAction Action);
+    // Replaces the macros of one line; true when the line is of the requested kind. The
+    // alignment and frame line start anew, the picture placement and file are kept.
+    bool ExpandMacros(QString& Line, TBlockLines Kind, TLineMacros& Macros);
     void DrawFrameLine(TFrameLine FrameLine, int Left, int Top, int Right, int Bottom);
     // Draws one piece of text through OnDrawText and the highlights; returns the height.
     int DrawAutoText(TCanvas* Canvas, const QString& Text, std::uint32_t Flags, QRect Rect);
@@ -497,7 +511,9 @@ public:
     void Generate() override;
 
     // What the control tells; the base reports nothing.
-    virtual int MeasureRowOrWidth(bool WidthMode, int Row, int LastColumn, int FirstColumn);
+    // The height of a row with its gaps; the width of columns FirstColumn..LastColumn.
+    virtual int MeasureRow(int Row);
+    virtual int MeasureWidth(int FirstColumn, int LastColumn);
     virtual int BarLastColumn(int FirstColumn, int Available);
     virtual int PrintTitles(int BarWidth);
     virtual void PrintRow(int Row, int BarWidth, int Height);

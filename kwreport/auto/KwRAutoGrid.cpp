@@ -73,10 +73,11 @@ std::uint32_t TKwPrintCustomGrid::cellFlags(const TColumnInfo& Column) {
            (Column.Ellipsis ? std::uint32_t(DT_END_ELLIPSIS) : 0u);
 }
 
-int TKwPrintCustomGrid::MeasureRowOrWidth(bool WidthMode, int Row, int LastColumn,
-                                          int FirstColumn) {
-    if (WidthMode)
-        return m_layout.TotalWidth(FirstColumn, LastColumn, PrintableWidth());
+int TKwPrintCustomGrid::MeasureWidth(int FirstColumn, int LastColumn) {
+    return m_layout.TotalWidth(FirstColumn, LastColumn, PrintableWidth());
+}
+
+int TKwPrintCustomGrid::MeasureRow(int Row) {
     TCanvas* canvas = Canvas();
     int height = 0;
     for (int c = 0; c < int(m_layout.Columns.size()); ++c) {
@@ -105,7 +106,7 @@ int TKwPrintCustomGrid::PrintTitles(int BarWidth) {
         drawLine(canvas, left, CurrentY, left + BarWidth, CurrentY);
     }
     for (int r = 0; r < FixedRowCount(); ++r)
-        PrintRow(r, BarWidth, MeasureRowOrWidth(false, r, 0, 0));
+        PrintRow(r, BarWidth, MeasureRow(r));
     PageStarted = false;
     return CurrentY - start;
 }
@@ -192,7 +193,7 @@ void TKwPrintCustomGrid::Generate() {
     const int lastIndex = columnCount - 1;
     m_firstColumn = 0;
     m_lastColumn = lastIndex;
-    int remaining = MeasureRowOrWidth(true, 0, lastIndex, 0);
+    int remaining = MeasureWidth(0, lastIndex);
     while (true) {
         const int printable = PrintableWidth();
         const int barWidth = std::min(printable, remaining);
@@ -202,7 +203,7 @@ void TKwPrintCustomGrid::Generate() {
         for (int r = std::max(0, FixedRowCount()); r < RowCount() && !ProgressCancelled(); ++r) {
             if (PageStarted)
                 PrintTitles(barWidth);
-            const int height = MeasureRowOrWidth(false, r, 0, 0);
+            const int height = MeasureRow(r);
             if (CurrentY + height >= BottomY) {
                 StartPage(false);
                 PrintTitles(barWidth);
@@ -215,7 +216,7 @@ void TKwPrintCustomGrid::Generate() {
         PrintOnceOnlyFooter();
         if (!anotherBar || ProgressCancelled())
             break;
-        remaining -= MeasureRowOrWidth(true, 0, m_lastColumn, m_firstColumn);
+        remaining -= MeasureWidth(m_firstColumn, m_lastColumn);
         m_firstColumn = m_lastColumn + 1;
         StartPage(true);
     }

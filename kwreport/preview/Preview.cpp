@@ -146,6 +146,19 @@ void showError(QWidget* parent, const QString& message) {
     ExecDialog(box);
 }
 
+// Runs an action on the report: an error it raises is shown over the window instead of
+// passed on. True when the action ran through.
+template <typename Action>
+bool runShowingErrors(QWidget* window, Action&& action) {
+    try {
+        action();
+        return true;
+    } catch (const Exception& e) {
+        showError(window, e.Message());
+        return false;
+    }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -1103,23 +1116,17 @@ void TfrmKwPreview::printerSetup() {
                                          : ExecutePrinterSetupDialog(Printer(), this);
     if (!ok)
         return;
-    try {
+    runShowingErrors(this, [&] {
         m_report->PrinterSetting()->ReadFromPrinter(Printer());
         m_report->Prepare();
-    } catch (const Exception& e) {
-        showError(this, e.Message());
-    }
+    });
     pagesReplaced();
 }
 
 void TfrmKwPreview::print() {
     if (!m_report)
         return;
-    try {
-        m_report->Print();
-    } catch (const Exception& e) {
-        showError(this, e.Message());
-    }
+    runShowingErrors(this, [&] { m_report->Print(); });
 }
 
 void TfrmKwPreview::openFromFile() {
@@ -1143,23 +1150,14 @@ void TfrmKwPreview::openFromFile() {
         return;
     // The file is read whole into a new page store before it replaces the pages on
     // display: one that cannot be read leaves the window as it was.
-    try {
-        LoadPreparedReport(*m_report, name);
-    } catch (const Exception& e) {
-        showError(this, e.Message());
-        return;
-    }
-    pagesReplaced();
+    if (runShowingErrors(this, [&] { LoadPreparedReport(*m_report, name); }))
+        pagesReplaced();
 }
 
 void TfrmKwPreview::saveToFile() {
     if (!m_report)
         return;
-    try {
-        m_report->Save();
-    } catch (const Exception& e) {
-        showError(this, e.Message());
-    }
+    runShowingErrors(this, [&] { m_report->Save(); });
 }
 
 void TfrmKwPreview::about() {

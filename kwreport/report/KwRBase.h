@@ -719,9 +719,13 @@ public:
     int GetColumnNumber() const override { return m_columnNumber; }
     void StartPage(bool NewBar) override;
 
-    // Calculates the label-type elements of bands FirstBand..LastBand (-1: first, last):
-    // Mode 0 all bands, 1 all but group footers, 2 group footers only; Mode 3 the variables.
-    void CalculateBands(int FirstBand, int LastBand, int Mode);
+    // What CalculateBands calculates: the label-type elements of all bands, of all but the
+    // group footers or of the group footers only, or else the report variables.
+    enum class TBandCalculation { AllBands, AllButGroupFooters, GroupFooters, Variables };
+    // Calculates the label-type elements of bands FirstBand..LastBand (-1: the first, the
+    // last) of the kind asked for, or the variables.
+    void CalculateBands(int FirstBand, int LastBand, TBandCalculation Mode);
+    void CalculateBands(TBandCalculation Mode) { CalculateBands(-1, -1, Mode); }
     void ResetValues(TResetType ResetType, const QString& GroupName);
     int PrintBand(TKwRBand* Band, int Top, int Bottom, std::uint32_t Flags);
     void PrintBandAtTop(TKwRBand* Band);

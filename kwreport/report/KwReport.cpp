@@ -8,6 +8,7 @@
 #include "platform/classes/Stream.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/FileErrors.h"
+#include "platform/core/ScopeGuards.h"
 #include "print/KwProces.h"
 
 #include <QFile>
@@ -193,8 +194,8 @@ bool TKwReport::fireAfter(const TMethod& Event, TKwRControl* Control) {
     return abort;
 }
 
-void TKwReport::CalculateBands(int FirstBand, int LastBand, int Mode) {
-    if (Mode == 3) {
+void TKwReport::CalculateBands(int FirstBand, int LastBand, TBandCalculation Mode) {
+    if (Mode == TBandCalculation::Variables) {
         calculateVariables();
         return;
     }
@@ -203,7 +204,8 @@ void TKwReport::CalculateBands(int FirstBand, int LastBand, int Mode) {
     for (int i = first; i <= last; ++i) {
         TKwRBand* band = m_bands[std::size_t(i)];
         const bool footer = isGroupFooter(band);
-        if ((Mode == 1 && footer) || (Mode == 2 && !footer))
+        if ((Mode == TBandCalculation::AllButGroupFooters && footer) ||
+            (Mode == TBandCalculation::GroupFooters && !footer))
             continue;
         for (TKwRControl* control : band->Controls())
             if (qobject_cast<TKwRLabel*>(control))
@@ -323,22 +325,8 @@ void TKwReport::continueTexts(TKwRBand* Band, const std::vector<TKwRControl*>& T
         return std::any_of(Texts.begin(), Texts.end(),
                            [](const TKwRControl* t) { return t->PendingFrom >= 0; });
     };
-    try {
-        // Every round draws at least one line of each text, so the loop ends.
-        while (pending() && !ProgressCancelled()) {
-            StartPage(false);
-            for (TKwRControl* text : Texts) {
-                text->SetVisible(text->PendingFrom >= 0);
-                text->ContinueFrom = std::max(0, text->PendingFrom);
-                text->PendingFrom = -1;
-            }
-            const int h = PrintBand(Band, CurrentY, BottomY, DT_CALCRECT);
-            const int bottom = std::min(BottomY, CurrentY + h);
-            PrintBand(Band, CurrentY, bottom, 0);
-            LastHeight = bottom - CurrentY;
-            CurrentY = bottom;
-        }
-    } catch (...) {
+    // However the loop is left, every element is shown again and no text goes on.
+    const ScopeExit restore([&] {
         for (TKwRControl* control : hidden)
             control->SetVisible(true);
         for (TKwRControl* text : Texts) {
@@ -347,15 +335,20 @@ void TKwReport::continueTexts(TKwRBand* Band, const std::vector<TKwRControl*>& T
             text->PendingFrom = -1;
             text->Breaking = false;
         }
-        throw;
-    }
-    for (TKwRControl* control : hidden)
-        control->SetVisible(true);
-    for (TKwRControl* text : Texts) {
-        text->SetVisible(true);
-        text->ContinueFrom = 0;
-        text->PendingFrom = -1;
-        text->Breaking = false;
+    });
+    // Every round draws at least one line of each text, so the loop ends.
+    while (pending() && !ProgressCancelled()) {
+        StartPage(false);
+        for (TKwRControl* text : Texts) {
+            text->SetVisible(text->PendingFrom >= 0);
+            text->ContinueFrom = std::max(0, text->PendingFrom);
+            text->PendingFrom = -1;
+        }
+        const int h = PrintBand(Band, CurrentY, BottomY, DT_CALCRECT);
+        const int bottom = std::min(BottomY, CurrentY + h);
+        PrintBand(Band, CurrentY, bottom, 0);
+        LastHeight = bottom - CurrentY;
+        CurrentY = bottom;
     }
 }
 
@@ -410,13 +403,11 @@ void TKwReport::printInFlow(TKwRBand* Band, bool Take, TDataSet* Source) {
         text->PendingFrom = -1;
         text->Breaking = true;
     }
-    try {
-        PrintBand(Band, CurrentY, BottomY, 0);
-    } catch (...) {
+    const ScopeExit stopBreaking([&] {
         for (TKwRControl* text : texts)
             text->Breaking = false;
-        throw;
-    }
+    });
+    PrintBand(Band, CurrentY, BottomY, 0);
     LastHeight = BottomY - CurrentY;
     CurrentY = BottomY;
     continueTexts(Band, texts);
@@ -618,7 +609,7 @@ void TKwReport::takeRecord(TDataSet* Source) {
             running.Expression->TakeValue();
     // Elements that show a variable show its new value.
     if (variables)
-        CalculateBands(-1, -1, 0);
+        CalculateBands(TBandCalculation::AllBands);
 }
 
 void TKwReport::calculateVariables() {
@@ -649,7 +640,7 @@ void TKwReport::dataLoop() {
         // After the last record the values stay those of the last record.
         if (!m_dataSet->Eof()) {
             calculateVariables();
-            CalculateBands(-1, -1, 1);
+            CalculateBands(TBandCalculation::AllButGroupFooters);
         }
     };
 
@@ -700,7 +691,7 @@ void TKwReport::dataLoop() {
                 if (own->Active()) {
                     own->First();
                     while (!own->Eof() && !ProgressCancelled()) {
-                        CalculateBands(j, j, 1);
+                        CalculateBands(j, j, TBandCalculation::AllButGroupFooters);
                         printInFlow(band, true, own);
                         own->Next();
                     }
@@ -727,7 +718,7 @@ void TKwReport::dataLoop() {
         if (!advanced && !ProgressCancelled())
             advance();
         if (!m_dataSet->Eof())
-            CalculateBands(-1, -1, 2);
+            CalculateBands(TBandCalculation::GroupFooters);
     }
 }
 
@@ -770,7 +761,7 @@ void TKwReport::Generate() {
         ResetValues(rtEndReport, QString());
         m_dataSet->First();
         calculateVariables();
-        CalculateBands(-1, -1, 0);
+        CalculateBands(TBandCalculation::AllBands);
         StartPage(bar > 1);
         m_atPageStart = false;
         dataLoop();

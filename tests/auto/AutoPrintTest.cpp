@@ -78,11 +78,8 @@ TEST(AutoPrint, ExpandMacrosReplacesEveryMacro) {
     };
     for (const Case& c : cases) {
         QString line = QString::fromUtf8(c.line);
-        TLineAlignment alignment;
-        TFrameLine frame;
-        TPicturePlace place = TPicturePlace::Page;
-        QString picture;
-        report.ExpandMacros(line, true, alignment, frame, place, picture);
+        TLineMacros macros;
+        report.ExpandMacros(line, TBlockLines::EveryPage, macros);
         EXPECT_EQ(line, QString::fromUtf8(c.expected)) << c.line;
     }
 }
@@ -91,47 +88,40 @@ TEST(AutoPrint, ExpandMacrosTellsKindAlignmentFrameAndPicture) {
     TKwPrintText report;
     struct Case {
         const char* line;
-        bool perPage;
+        TBlockLines kind;
         bool expected;
         TLineAlignment alignment;
         TFrameLine frame;
     };
     const Case cases[] = {
-        {"%Aevery page", true, true, TLineAlignment::Left, TFrameLine::None},
-        {"%Aevery page", false, false, TLineAlignment::Left, TFrameLine::None},
-        {"once", true, false, TLineAlignment::Left, TFrameLine::None},
-        {"once", false, true, TLineAlignment::Left, TFrameLine::None},
-        {"%A%Oonce again", true, false, TLineAlignment::Left, TFrameLine::None},
-        {"%R%FBright", false, true, TLineAlignment::Right, TFrameLine::Bottom},
-        {"%C%FFboxed", false, true, TLineAlignment::Center, TFrameLine::Full},
-        {"%FSsplit", false, true, TLineAlignment::Left, TFrameLine::VertCenter},
-        {"%FXnone", false, true, TLineAlignment::Left, TFrameLine::None},
+        {"%Aevery page", TBlockLines::EveryPage, true, TLineAlignment::Left, TFrameLine::None},
+        {"%Aevery page", TBlockLines::OnceOnly, false, TLineAlignment::Left, TFrameLine::None},
+        {"once", TBlockLines::EveryPage, false, TLineAlignment::Left, TFrameLine::None},
+        {"once", TBlockLines::OnceOnly, true, TLineAlignment::Left, TFrameLine::None},
+        {"%A%Oonce again", TBlockLines::EveryPage, false, TLineAlignment::Left, TFrameLine::None},
+        {"%R%FBright", TBlockLines::OnceOnly, true, TLineAlignment::Right, TFrameLine::Bottom},
+        {"%C%FFboxed", TBlockLines::OnceOnly, true, TLineAlignment::Center, TFrameLine::Full},
+        {"%FSsplit", TBlockLines::OnceOnly, true, TLineAlignment::Left, TFrameLine::VertCenter},
+        {"%FXnone", TBlockLines::OnceOnly, true, TLineAlignment::Left, TFrameLine::None},
     };
     for (const Case& c : cases) {
         QString line = QString::fromUtf8(c.line);
-        TLineAlignment alignment;
-        TFrameLine frame;
-        TPicturePlace place = TPicturePlace::Page;
-        QString picture;
-        EXPECT_EQ(report.ExpandMacros(line, c.perPage, alignment, frame, place, picture),
-                  c.expected)
-            << c.line;
-        EXPECT_EQ(alignment, c.alignment) << c.line;
-        EXPECT_EQ(frame, c.frame) << c.line;
+        TLineMacros macros;
+        EXPECT_EQ(report.ExpandMacros(line, c.kind, macros), c.expected) << c.line;
+        EXPECT_EQ(macros.Alignment, c.alignment) << c.line;
+        EXPECT_EQ(macros.FrameLine, c.frame) << c.line;
     }
 
     QString line = QStringLiteral("%IB  pictures/logo.png  ");
-    TLineAlignment alignment;
-    TFrameLine frame;
-    TPicturePlace place = TPicturePlace::Page;
-    QString picture;
-    report.ExpandMacros(line, false, alignment, frame, place, picture);
-    EXPECT_EQ(place, TPicturePlace::Bottom);
-    EXPECT_EQ(picture, QStringLiteral("pictures/logo.png"));
+    TLineMacros macros;
+    report.ExpandMacros(line, TBlockLines::OnceOnly, macros);
+    EXPECT_EQ(macros.PicturePlace, TPicturePlace::Bottom);
+    EXPECT_EQ(macros.PictureFile, QStringLiteral("pictures/logo.png"));
     EXPECT_EQ(line, QStringLiteral("  pictures/logo.png  ")); // the rest is still copied
     line = QStringLiteral("%IXother.png");
-    report.ExpandMacros(line, false, alignment, frame, place, picture);
-    EXPECT_EQ(place, TPicturePlace::Bottom); // an unknown placement keeps the last one
+    report.ExpandMacros(line, TBlockLines::OnceOnly, macros);
+    EXPECT_EQ(macros.PicturePlace,
+              TPicturePlace::Bottom); // an unknown placement keeps the last one
 }
 
 TEST(AutoPrint, ChangingTheMacroCharacterRewritesHeaderAndFooter) {
@@ -141,11 +131,8 @@ TEST(AutoPrint, ChangingTheMacroCharacterRewritesHeaderAndFooter) {
     EXPECT_EQ(report.Footer()->Strings(0), QStringLiteral("#A#Rpage ##PN/bar ##BN"));
     report.SetCurPage(0);
     QString line = QStringLiteral("100% sure, page #P");
-    TLineAlignment alignment;
-    TFrameLine frame;
-    TPicturePlace place = TPicturePlace::Page;
-    QString picture;
-    report.ExpandMacros(line, false, alignment, frame, place, picture);
+    TLineMacros macros;
+    report.ExpandMacros(line, TBlockLines::OnceOnly, macros);
     EXPECT_EQ(line, QStringLiteral("100% sure, page 1"));
 }
 

@@ -241,17 +241,24 @@ QString applySection(const QString& s, const SectionLayout& layout, std::string_
 
 } // namespace
 
+QStringView TrimBlanks(QStringView text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin].unicode() <= 32)
+        ++begin;
+    while (end > begin && text[end - 1].unicode() <= 32)
+        --end;
+    return text.mid(begin, end - begin);
+}
+
 bool TryStrToFloat(const QString& text, double& value) {
     return TryStrToFloat(text, value, formatSettings().DecimalSeparator);
 }
 
 bool TryStrToFloat(const QString& text, double& value, QChar decimalSeparator) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin).unicode() <= 32)
-        ++begin;
-    while (end > begin && text.at(end - 1).unicode() <= 32)
-        --end;
+    const QStringView number = TrimBlanks(text);
+    const qsizetype begin = number.data() - text.constData();
+    const qsizetype end = begin + number.size();
     // The number in the C locale's spelling: never longer than the text, and on the stack
     // for every number a report prints.
     char stackDigits[64];

@@ -11,6 +11,8 @@ namespace kw {
 // then an optional sign, digits with at most one decimal separator (the user's, see
 // formatSettings()) and an optional exponent ("1E5", "2.5e-3"). Thousands separators are
 // not accepted.
+// The text without the blanks (codes 0-32) around it.
+QStringView TrimBlanks(QStringView text);
 bool TryStrToFloat(const QString& text, double& value);
 bool TryStrToFloat(const QString& text, double& value, QChar decimalSeparator);
 // As TryStrToFloat; raises EConvertError "'%s' is not a valid floating point value".

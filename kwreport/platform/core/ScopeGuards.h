@@ -1,5 +1,7 @@
 #pragma once
 
+#include <utility>
+
 namespace kw {
 
 // Holds an object in its update state for a scope: BeginUpdate now, EndUpdate however the
@@ -35,6 +37,20 @@ public:
 
 private:
     int& m_depth;
+};
+
+// Runs an action however the scope is left, so that cleanup is written once for the normal
+// way out and for an exception. The action must not throw.
+template <typename Action>
+class ScopeExit {
+public:
+    explicit ScopeExit(Action action) : m_action(std::move(action)) {}
+    ~ScopeExit() { m_action(); }
+    ScopeExit(const ScopeExit&) = delete;
+    ScopeExit& operator=(const ScopeExit&) = delete;
+
+private:
+    Action m_action;
 };
 
 } // namespace kw
