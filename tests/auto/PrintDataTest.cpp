@@ -40,9 +40,13 @@ class TestGrid : public TCustomControl {
     Q_PROPERTY(kw::TDataSource* DataSource MEMBER DataSource)
     Q_PROPERTY(kw::TCollection* Columns READ Columns)
 public:
+    TestGrid() : TestGrid(TCollection::itemClass<TestColumn>()) {}
     TDataSource* DataSource = nullptr;
     TCollection* Columns() { return &columns; }
-    TCollection columns{TCollection::itemClass<TestColumn>()};
+    TCollection columns;
+
+protected:
+    explicit TestGrid(const TCollectionItemClass& ItemClass) : columns(ItemClass) {}
 };
 
 // Columns whose items have no field name: not a grid the report can read.
@@ -52,14 +56,10 @@ public:
     explicit NamelessItem(TCollection* collection = nullptr) : TCollectionItem(collection) {}
 };
 
-class NamelessGrid : public TCustomControl {
+class NamelessGrid : public TestGrid {
     Q_OBJECT
-    Q_PROPERTY(kw::TDataSource* DataSource MEMBER DataSource)
-    Q_PROPERTY(kw::TCollection* Columns READ Columns)
 public:
-    TDataSource* DataSource = nullptr;
-    TCollection* Columns() { return &columns; }
-    TCollection columns{TCollection::itemClass<NamelessItem>()};
+    NamelessGrid() : TestGrid(TCollection::itemClass<NamelessItem>()) {}
 };
 
 // A grid that lists its visible columns as "field<TAB>width<TAB>title" lines.

@@ -25,4 +25,13 @@ struct CommandRegistration {
 
 const std::vector<Command>& registeredCommands();
 
+// The value after the option at args[Index]: false when there is none, else Index moves onto
+// the value.
+inline bool takeValue(const QStringList& args, qsizetype& Index, QString* Value) {
+    if (Index + 1 >= args.size())
+        return false;
+    *Value = args[++Index];
+    return true;
+}
+
 } // namespace kw::cli

@@ -47,12 +47,7 @@ bool parseLanguage(const QString& code, TKwRLangID* language) {
 QString parse(const QStringList& args, PreviewOptions* o) {
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& arg = args[i];
-        auto value = [&](QString* out) {
-            if (i + 1 >= args.size())
-                return false;
-            *out = args[++i];
-            return true;
-        };
+        auto value = [&](QString* out) { return takeValue(args, i, out); };
         QString v;
         if (arg == QLatin1String("--page") || arg == QLatin1String("--bar")) {
             bool ok = false;

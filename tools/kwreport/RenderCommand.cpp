@@ -64,12 +64,7 @@ bool splitPair(const QString& text, std::pair<QString, QString>* pair) {
 bool parse(const QStringList& args, Options* o, QTextStream& err) {
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& arg = args[i];
-        auto value = [&](QString* out) {
-            if (i + 1 >= args.size())
-                return false;
-            *out = args[++i];
-            return true;
-        };
+        auto value = [&](QString* out) { return takeValue(args, i, out); };
         QString text;
         std::pair<QString, QString> pair;
         if (arg == QLatin1String("--db")) {
