@@ -349,6 +349,27 @@ TEST_F(PdfWriterTable, PagesLookAsThePlayerDrawsThem) {
     }
 }
 
+TEST_F(PdfWriterTable, LibreOfficeDrawOpensEveryPage) {
+    needs("soffice");
+    // Draw's PDF import, written back as a flat drawing document.
+    QTemporaryDir out;
+    QByteArray log;
+    const int code = kw::test::runProgram(
+        QStringLiteral("soffice"),
+        {QStringLiteral("-env:UserInstallation=file://") + out.filePath(QStringLiteral("profile")),
+         QStringLiteral("--headless"), QStringLiteral("--infilter=draw_pdf_import"),
+         QStringLiteral("--convert-to"), QStringLiteral("fodg"), QStringLiteral("--outdir"),
+         out.path(), s_file},
+        &log, 240000);
+    ASSERT_EQ(code, 0) << log.toStdString();
+    const QString drawing =
+        QString::fromUtf8(kw::test::readFile(out.filePath(QStringLiteral("table.fodg"))));
+    ASSERT_FALSE(drawing.isEmpty()) << log.toStdString();
+    EXPECT_EQ(drawing.count(QStringLiteral("<draw:page ")), pageCases().size());
+    for (const char* word : {"Quarterly", "Ærøskøbing", "Отчёт", "πωλήσεων", "Upwards"})
+        EXPECT_TRUE(drawing.contains(QString::fromUtf8(word))) << word;
+}
+
 TEST(PdfWriter, ArchiveFileCarriesMetadataAndOutputIntent) {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("archive.pdf"));
