@@ -99,6 +99,7 @@ public:
     void SetPendingGlyphRun(const QGlyphRun* Run) override { m_pending = Run; }
 
     QByteArray takeContent() {
+        flushLines();
         m_out += "Q\nQ\n";
         return std::move(m_out);
     }
@@ -162,6 +163,13 @@ private:
     bool applyPen();
     bool applyBrush();
     void ensureState();
+    // Before anything but solid lines and text that does not touch them: the lines kept
+    // so far are written first.
+    void beginShape() {
+        flushLines();
+        ensureState();
+    }
+    void flushLines();
     double deviceToUser(double length) const {
         return length / std::max(lengthScale(m_matrix), 1e-9);
     }
@@ -185,6 +193,14 @@ private:
     bool m_clipEnabled = false;
     bool m_clipDirty = false;
     const QGlyphRun* m_pending = nullptr;
+    // Solid lines of one pen, kept until something else is drawn over or under them, so
+    // that lines continuing each other (the column rules of a table, drawn row by row)
+    // become one line. Text that touches none of them is written before them, which shows
+    // the same: neither covers the other.
+    struct PendingLines {
+        QPen pen;
+        std::vector<QLineF> lines;
+    } m_lines;
     std::vector<double> m_widths;
 };
 
@@ -234,6 +250,7 @@ void PaintEngine::updateState(const QPaintEngineState& state) {
 void PaintEngine::ensureState() {
     if (!m_clipDirty && m_matrix == m_emitted)
         return;
+    flushLines();
     m_clipDirty = false;
     m_out += "Q q\n";
     m_gs = GraphicsState();
@@ -426,7 +443,7 @@ void PaintEngine::paintPath(const QPainterPath& path, bool stroke, bool fill) {
 }
 
 void PaintEngine::drawPath(const QPainterPath& path) {
-    ensureState();
+    beginShape();
     const bool fill = applyBrush();
     const bool stroke = applyPen();
     paintPath(path, stroke, fill);
@@ -440,7 +457,7 @@ void PaintEngine::drawPolygon(const QPointF* points, int count, PolygonDrawMode 
     path.moveTo(points[0]);
     for (int i = 1; i < count; ++i)
         path.lineTo(points[i]);
-    ensureState();
+    beginShape();
     if (mode == PolylineMode) {
         paintPath(path, applyPen(), false);
         return;
@@ -452,8 +469,17 @@ void PaintEngine::drawPolygon(const QPointF* points, int count, PolygonDrawMode 
 
 void PaintEngine::drawLines(const QLineF* lines, int count) {
     ensureState();
-    if (count <= 0 || !applyPen())
+    if (count <= 0 || m_pen.style() == Qt::NoPen || m_pen.brush().style() == Qt::NoBrush)
         return;
+    if (m_pen.style() == Qt::SolidLine && m_pen.color().alpha() == 255) {
+        if (!m_lines.lines.empty() && m_lines.pen != m_pen)
+            flushLines();
+        m_lines.pen = m_pen;
+        m_lines.lines.insert(m_lines.lines.end(), lines, lines + count);
+        return;
+    }
+    flushLines();
+    applyPen();
     opacity(255, m_pen.color().alpha());
     for (int i = 0; i < count; ++i) {
         point(lines[i].p1());
@@ -464,8 +490,78 @@ void PaintEngine::drawLines(const QLineF* lines, int count) {
     m_out += "S\n";
 }
 
+namespace {
+
+// Lines along one axis joined where they touch, overlap or leave a gap of at most Gap
+// between them: (position across, start, end). Rules drawn cell by cell leave the one pixel
+// a cell's border excludes between one row's line and the next; closing it changes no more
+// than a line width of ink along the rule itself.
+struct AxisLine {
+    double across, from, to;
+    bool operator<(const AxisLine& other) const {
+        return across != other.across ? across < other.across : from < other.from;
+    }
+};
+
+void joinLines(std::vector<AxisLine>& lines, double gap) {
+    std::sort(lines.begin(), lines.end());
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (out > 0 && lines[out - 1].across == lines[i].across &&
+            lines[i].from <= lines[out - 1].to + gap) {
+            lines[out - 1].to = std::max(lines[out - 1].to, lines[i].to);
+            continue;
+        }
+        lines[out++] = lines[i];
+    }
+    lines.resize(out);
+}
+
+} // namespace
+
+void PaintEngine::flushLines() {
+    if (m_lines.lines.empty())
+        return;
+    std::vector<AxisLine> vertical, horizontal;
+    std::vector<QLineF> other;
+    for (const QLineF& line : m_lines.lines) {
+        if (line.x1() == line.x2() && line.y1() != line.y2())
+            vertical.push_back(
+                {line.x1(), std::min(line.y1(), line.y2()), std::max(line.y1(), line.y2())});
+        else if (line.y1() == line.y2() && line.x1() != line.x2())
+            horizontal.push_back(
+                {line.y1(), std::min(line.x1(), line.x2()), std::max(line.x1(), line.x2())});
+        else
+            other.push_back(line);
+    }
+    m_lines.lines.clear();
+    const double width =
+        m_lines.pen.isCosmetic() ? deviceToUser(m_lines.pen.widthF()) : m_lines.pen.widthF();
+    const double gap = std::max(width, deviceToUser(1.0));
+    joinLines(vertical, gap);
+    joinLines(horizontal, gap);
+    const QPen pen = m_pen;
+    m_pen = m_lines.pen;
+    applyPen();
+    opacity(255, 255);
+    m_pen = pen;
+    const auto segment = [this](QPointF from, QPointF to) {
+        point(from);
+        m_out += "m ";
+        point(to);
+        m_out += "l\n";
+    };
+    for (const AxisLine& l : horizontal)
+        segment(QPointF(l.from, l.across), QPointF(l.to, l.across));
+    for (const AxisLine& l : vertical)
+        segment(QPointF(l.across, l.from), QPointF(l.across, l.to));
+    for (const QLineF& l : other)
+        segment(l.p1(), l.p2());
+    m_out += "S\n";
+}
+
 void PaintEngine::drawRects(const QRectF* rects, int count) {
-    ensureState();
+    beginShape();
     const bool fill = applyBrush();
     const bool stroke = applyPen();
     if (count <= 0 || (!fill && !stroke))
@@ -487,7 +583,7 @@ void PaintEngine::drawEllipse(const QRectF& rect) {
 }
 
 void PaintEngine::drawPoints(const QPointF* points, int count) {
-    ensureState();
+    beginShape();
     if (m_pen.style() == Qt::NoPen || count <= 0)
         return;
     color(m_pen.color(), false);
@@ -513,7 +609,7 @@ void PaintEngine::drawImage(const QRectF& rect, const QImage& image, const QRect
     if (part.isEmpty())
         return;
     const int id = m_shared.Image(part == image.rect() ? image : image.copy(part));
-    ensureState();
+    beginShape();
     opacity(255, 255);
     // The picture's unit square, its first row at the top of the rectangle.
     const QTransform place =
@@ -561,7 +657,7 @@ void PaintEngine::fillOutlines(const QRawFont& font, const QList<quint32>& glyph
     for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i)
         outlines.addPath(font.pathForGlyph(glyphs[i]).translated(origin + positions[i]));
     outlines.setFillRule(Qt::WindingFill);
-    ensureState();
+    beginShape();
     color(m_pen.color(), false);
     opacity(m_pen.color().alpha(), 255);
     appendPath(outlines);
@@ -584,6 +680,28 @@ void PaintEngine::drawRun(const QRawFont& font, const QList<quint32>& glyphs,
     m_widths.resize(std::size_t(count));
     m_shared.UseGlyphs(id, glyphs.constData(), count, m_widths.data());
     ensureState();
+    if (!m_lines.lines.empty()) {
+        // The run's box, generously: a font size above the baseline, half one below.
+        double left = 1e300, right = -1e300, top = 1e300, bottom = -1e300;
+        for (int k = 0; k < count; ++k) {
+            const QPointF at = origin + positions[k];
+            left = std::min(left, at.x());
+            right = std::max(right, at.x() + m_widths[std::size_t(k)] * size / 1000.0);
+            top = std::min(top, at.y() - size);
+            bottom = std::max(bottom, at.y() + size / 2);
+        }
+        const QRectF box(QPointF(left, top), QPointF(right, bottom));
+        const double reach = std::max(m_lines.pen.widthF(), 1.0) + deviceToUser(1.0);
+        for (const QLineF& line : m_lines.lines) {
+            if (QRectF(line.p1(), line.p2())
+                    .normalized()
+                    .adjusted(-reach, -reach, reach, reach)
+                    .intersects(box)) {
+                flushLines();
+                break;
+            }
+        }
+    }
     color(m_pen.color(), false);
     opacity(m_pen.color().alpha(), 255);
     m_out += "BT\n";
