@@ -127,6 +127,24 @@ const QList<PageCase>& pageCases() {
              c.Polyline({QPoint(300, 40), QPoint(340, 100), QPoint(380, 30)});
          },
          {}},
+        {"table rows",
+         [](TCanvas& c) {
+             // Cell by cell as a table report draws: the text, then the cell's rules.
+             useFont(c, 10);
+             c.Pen()->SetColor(clGray);
+             for (int row = 0; row < 8; ++row) {
+                 const int top = 20 + row * 30;
+                 c.TextOut(30, top + 8, QStringLiteral("Row %1").arg(row + 1));
+                 c.TextOut(180, top + 8, QStringLiteral("%1.00").arg((row + 1) * 125));
+                 for (const int x : {20, 170, 300}) {
+                     c.MoveTo(x, top);
+                     c.LineTo(x, top + 29);
+                 }
+                 c.MoveTo(20, top + 29);
+                 c.LineTo(300, top + 29);
+             }
+         },
+         {{QStringLiteral("Row"), 30, 28}, {QStringLiteral("1000.00"), 180, 238}}},
         {"hatched brush",
          [](TCanvas& c) {
              c.Pen()->SetColor(clBlack);
