@@ -532,6 +532,21 @@ struct TPdfWriter::Impl : pdf::Resources {
     }
 };
 
+namespace {
+TPdfWriterOptions& pdfPrinterOptions() {
+    static TPdfWriterOptions options;
+    return options;
+}
+} // namespace
+
+const TPdfWriterOptions& PdfPrinterOptions() {
+    return pdfPrinterOptions();
+}
+
+void SetPdfPrinterOptions(const TPdfWriterOptions& Options) {
+    pdfPrinterOptions() = Options;
+}
+
 TPdfWriter::TPdfWriter(const QString& FileName, const TPdfDocumentInfo& Info,
                        const TPdfWriterOptions& Options)
     : d(std::make_unique<Impl>()) {

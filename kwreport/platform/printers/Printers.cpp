@@ -452,7 +452,7 @@ void TPrinter::BeginDoc() {
         TPdfDocumentInfo info = m_documentInfo;
         info.Title = m_title;
         GetDeviceCaps(LOGPIXELSX); // the sheet's sizes, read once for the job
-        d->pdf = std::make_unique<TPdfWriter>(outputFileName(), info);
+        d->pdf = std::make_unique<TPdfWriter>(outputFileName(), info, PdfPrinterOptions());
         d->beginPdfSheet();
         m_printing = true;
         m_aborted = false;
