@@ -10,6 +10,8 @@ packages=(
     # Qt 6
     qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libgl-dev
     qt6-svg-dev
+    # the PDF writer: font subsets and compression
+    libharfbuzz-dev libdeflate-dev
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev
     # fonts with the metrics of the classic office faces

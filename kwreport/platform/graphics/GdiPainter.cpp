@@ -1,5 +1,7 @@
 #include "platform/graphics/GdiPainter.h"
 
+#include "platform/graphics/GlyphRunTarget.h"
+
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QPaintEngine>
@@ -351,7 +353,8 @@ bool GdiPainter::glyphRun(const FontMetrics& fm, QStringView text, const std::in
         glyphs->resize(first);
         return false;
     }
-    positions->reserve(first + count);
+    // No reserve here: a batch grows by a run at a time, and reserving each run's exact size
+    // would copy the whole batch every time.
     double x = origin.x();
     for (int i = 0; i < count; ++i) {
         positions->append(QPointF(x, origin.y()));
@@ -368,7 +371,12 @@ void GdiPainter::drawGlyphs(const FontMetrics& fm, std::uint32_t color,
     run.setGlyphIndexes(glyphs);
     run.setPositions(positions);
     m_painter->setPen(colorOf(color));
+    auto* target = dynamic_cast<GlyphRunTarget*>(m_painter->paintEngine());
+    if (target)
+        target->SetPendingGlyphRun(&run);
     m_painter->drawGlyphRun(QPointF(0, 0), run);
+    if (target)
+        target->SetPendingGlyphRun(nullptr);
     // Underline and strike-out are drawn here rather than by the glyph run: the painter
     // places a run's decorations by the run's transformed positions, which puts them at the
     // wrong place (at the left edge of the page) once the picture is scaled.
