@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
@@ -411,6 +412,22 @@ TEST(PdfWriter, ArchiveFileCarriesMetadataAndOutputIntent) {
     EXPECT_TRUE(bytes.contains(QStringLiteral("Zoë").toUtf8()));
     EXPECT_TRUE(bytes.contains("/ID [<"));
     EXPECT_FALSE(bytes.contains("/Encrypt"));
+    // The metadata is well-formed XML whose title is the information dictionary's.
+    const qsizetype begin = bytes.indexOf("<?xpacket begin");
+    const qsizetype end = bytes.indexOf("<?xpacket end=\"w\"?>");
+    ASSERT_TRUE(begin >= 0 && end > begin);
+    QXmlStreamReader xml(bytes.mid(begin, end + 19 - begin));
+    QString title;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.qualifiedName() == QLatin1String("dc:title")) {
+            while (!(xml.isStartElement() && xml.name() == QLatin1String("li")) && !xml.atEnd())
+                xml.readNext();
+            title = xml.readElementText();
+        }
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_EQ(title, info.Title);
     EXPECT_FALSE(bytes.contains("/Interpolate true"));
     if (!kw::test::haveProgram(QStringLiteral("qpdf")))
         GTEST_SKIP() << "qpdf is not installed (scripts/install-deps.sh installs it)";
