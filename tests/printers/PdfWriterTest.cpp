@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
@@ -411,6 +412,22 @@ TEST(PdfWriter, ArchiveFileCarriesMetadataAndOutputIntent) {
     EXPECT_TRUE(bytes.contains(QStringLiteral("Zoë").toUtf8()));
     EXPECT_TRUE(bytes.contains("/ID [<"));
     EXPECT_FALSE(bytes.contains("/Encrypt"));
+    // The metadata is well-formed XML whose title is the information dictionary's.
+    const qsizetype begin = bytes.indexOf("<?xpacket begin");
+    const qsizetype end = bytes.indexOf("<?xpacket end=\"w\"?>");
+    ASSERT_TRUE(begin >= 0 && end > begin);
+    QXmlStreamReader xml(bytes.mid(begin, end + 19 - begin));
+    QString title;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.qualifiedName() == QLatin1String("dc:title")) {
+            while (!(xml.isStartElement() && xml.name() == QLatin1String("li")) && !xml.atEnd())
+                xml.readNext();
+            title = xml.readElementText();
+        }
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_EQ(title, info.Title);
     EXPECT_FALSE(bytes.contains("/Interpolate true"));
     if (!kw::test::haveProgram(QStringLiteral("qpdf")))
         GTEST_SKIP() << "qpdf is not installed (scripts/install-deps.sh installs it)";
@@ -429,6 +446,43 @@ TEST(PdfWriter, ArchiveFileCarriesMetadataAndOutputIntent) {
                          {object, QStringLiteral("--filtered-stream-data"), file}, &icc);
     EXPECT_EQ(icc.mid(36, 4), QByteArray("acsp"));
     EXPECT_EQ(icc.mid(16, 4), QByteArray("RGB "));
+}
+
+TEST(PdfWriter, DamagedPicturesStillMakeASoundFile) {
+    // Every page picture of the table with bytes changed at random places (the header's
+    // first 100 bytes kept): whatever the player makes of them, the file must stay sound.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("damaged.pdf"));
+    unsigned seed = 20261213;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) & 0xFFFFFF;
+    };
+    {
+        TPdfWriter writer(file, {});
+        for (int round = 0; round < 12; ++round) {
+            for (const PageCase& page : pageCases()) {
+                QByteArray picture = recordPage(page);
+                for (int k = 0; k <= round; ++k) {
+                    const qsizetype at = 100 + qsizetype(next() % unsigned(picture.size() - 100));
+                    picture[at] = char(next() & 0xFF);
+                }
+                writer.AddPicture(picture, PageWidth, PageHeight);
+            }
+        }
+        writer.Finish();
+    }
+    if (!kw::test::haveProgram(QStringLiteral("qpdf")))
+        GTEST_SKIP() << "qpdf is not installed (scripts/install-deps.sh installs it)";
+    int code = 0;
+    const QString output = run(QStringLiteral("qpdf"), {QStringLiteral("--check"), file}, &code);
+    EXPECT_EQ(code, 0) << output.toStdString();
+    if (kw::test::haveProgram(QStringLiteral("pdftoppm"))) {
+        EXPECT_EQ(kw::test::runProgram(QStringLiteral("pdftoppm"),
+                                       {QStringLiteral("-r"), QStringLiteral("20"), file,
+                                        dir.filePath(QStringLiteral("page"))}),
+                  0);
+    }
 }
 
 TEST(PdfWriter, UnfinishedFileLeavesNothing) {

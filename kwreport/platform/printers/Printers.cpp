@@ -477,7 +477,15 @@ void TPrinter::NewPage() {
     if (!m_printing)
         throw EPrinter(QStringLiteral("Printer is not currently printing"));
     if (d->pdf) {
-        d->beginPdfSheet();
+        // Ending a page may write the pages before it: a file that fails then is a printer
+        // error naming the file, as for the end of the job.
+        try {
+            d->beginPdfSheet();
+        } catch (const EPrinter&) {
+            throw;
+        } catch (const Exception& e) {
+            throw EPrinter(e.Message());
+        }
     } else {
         d->canvas.reset();
         d->printer->newPage();
@@ -496,7 +504,11 @@ void TPrinter::EndDoc() {
     if (d->pdf) {
         // The writer is freed also when finishing fails: no file is left then.
         const std::unique_ptr<TPdfWriter> pdf = std::move(d->pdf);
-        pdf->Finish();
+        try {
+            pdf->Finish();
+        } catch (const Exception& e) {
+            throw EPrinter(e.Message());
+        }
     }
 }
 
