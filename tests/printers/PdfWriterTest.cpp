@@ -405,7 +405,8 @@ TEST(PdfWriter, ArchiveFileCarriesMetadataAndOutputIntent) {
     const QByteArray bytes = kw::test::readFile(file);
     EXPECT_TRUE(bytes.startsWith("%PDF-1.7\n%\xE2\xE3\xCF\xD3\n"));
     EXPECT_TRUE(bytes.contains("/OutputIntents [<< /Type /OutputIntent /S /GTS_PDFA1"));
-    EXPECT_TRUE(bytes.contains("/Type /Metadata /Subtype /XML"));
+    // The metadata stream is not compressed, so that any reader finds it.
+    EXPECT_TRUE(bytes.contains("/Type /Metadata /Subtype /XML /Length"));
     EXPECT_TRUE(bytes.contains("<pdfaid:part>2</pdfaid:part>"));
     EXPECT_TRUE(bytes.contains("<pdfaid:conformance>B</pdfaid:conformance>"));
     EXPECT_TRUE(bytes.contains("Price list &amp; &lt;terms&gt;"));
@@ -446,6 +447,11 @@ TEST(PdfWriter, ArchiveFileCarriesMetadataAndOutputIntent) {
                          {object, QStringLiteral("--filtered-stream-data"), file}, &icc);
     EXPECT_EQ(icc.mid(36, 4), QByteArray("acsp"));
     EXPECT_EQ(icc.mid(16, 4), QByteArray("RGB "));
+    // A profile version PDF/A-2 takes (up to 4.2), of a device class an output intent may
+    // name.
+    ASSERT_GE(icc.size(), 20);
+    EXPECT_TRUE(icc[8] == 2 || (icc[8] == 4 && std::uint8_t(icc[9]) <= 0x20));
+    EXPECT_TRUE(icc.mid(12, 4) == "mntr" || icc.mid(12, 4) == "prtr");
 }
 
 TEST(PdfWriter, DamagedPicturesStillMakeASoundFile) {
