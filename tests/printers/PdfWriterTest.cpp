@@ -80,6 +80,13 @@ const QList<PageCase>& pageCases() {
              c.TextOut(30, 80, QStringLiteral("Σύνολο πωλήσεων"));
          },
          {{QStringLiteral("Отчёт"), 30, 30}, {QStringLiteral("πωλήσεων"), -1, 80}}},
+        {"text the painter shapes",
+         [](TCanvas& c) {
+             useFont(c, 14);
+             c.TextOut(20, 20,
+                       QStringLiteral("Decomposed cafe\u0301 and \u05E9\u05DC\u05D5\u05DD"));
+         },
+         {{QStringLiteral("Decomposed"), 20, 20}}},
         {"text at its own advances",
          [](TCanvas& c) {
              useFont(c, 12);
