@@ -8,8 +8,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
 #include <QImage>
 #include <QPainter>
+#include <QRawFont>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -78,6 +80,13 @@ const QList<PageCase>& pageCases() {
              c.TextOut(30, 80, QStringLiteral("Σύνολο πωλήσεων"));
          },
          {{QStringLiteral("Отчёт"), 30, 30}, {QStringLiteral("πωλήσεων"), -1, 80}}},
+        {"text the painter shapes",
+         [](TCanvas& c) {
+             useFont(c, 14);
+             c.TextOut(20, 20,
+                       QStringLiteral("Decomposed cafe\u0301 and \u05E9\u05DC\u05D5\u05DD"));
+         },
+         {{QStringLiteral("Decomposed"), 20, 20}}},
         {"text at its own advances",
          [](TCanvas& c) {
              useFont(c, 12);
@@ -387,6 +396,48 @@ TEST_F(PdfWriterTable, LibreOfficeDrawOpensEveryPage) {
     EXPECT_EQ(drawing.count(QStringLiteral("<draw:page ")), pageCases().size());
     for (const char* word : {"Quarterly", "Ærøskøbing", "Отчёт", "πωλήσεων", "Upwards"})
         EXPECT_TRUE(drawing.contains(QString::fromUtf8(word))) << word;
+}
+
+TEST(PdfWriter, FontsWithPostScriptOutlinesAreEmbeddedToo) {
+    // A face of the URW base fonts: OpenType with CFF outlines.
+    const QString family = QStringLiteral("URW Gothic");
+    QFont font(family);
+    font.setPixelSize(20);
+    if (!QFontInfo(font).family().startsWith(family) ||
+        QRawFont::fromFont(font).fontTable("CFF ").isEmpty())
+        GTEST_SKIP() << "no font with PostScript outlines (fonts-urw-base35) is installed";
+    if (!kw::test::haveProgram(QStringLiteral("pdffonts")) ||
+        !kw::test::haveProgram(QStringLiteral("pdftotext")))
+        GTEST_SKIP() << "poppler-utils is not installed (scripts/install-deps.sh installs it)";
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("cff.pdf"));
+    {
+        TPdfWriter writer(file, {});
+        PageCase page{"cff",
+                      [&](TCanvas& c) {
+                          useFont(c, 16);
+                          c.Font()->SetName(family);
+                          c.TextOut(20, 20, QStringLiteral("Gothic façade Ωμέγα"));
+                      },
+                      {}};
+        writer.AddPicture(recordPage(page), PageWidth, PageHeight);
+        writer.Finish();
+    }
+    if (qEnvironmentVariableIsSet("KW_PDF_SHOTS"))
+        QFile::copy(file, qEnvironmentVariable("KW_PDF_SHOTS") + QStringLiteral("/cff.pdf"));
+    const QString fonts = run(QStringLiteral("pdffonts"), {file});
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("[A-Z]{6}\\+URWGothic\\S*\\s+CID Type 0C \\(OT\\)"
+                                                  "\\s+Identity-H\\s+yes\\s+yes\\s+yes"))
+                    .match(fonts)
+                    .hasMatch())
+        << fonts.toStdString();
+    EXPECT_TRUE(run(QStringLiteral("pdftotext"), {file, QStringLiteral("-")})
+                    .contains(QStringLiteral("Gothic façade Ωμέγα")));
+    if (kw::test::haveProgram(QStringLiteral("qpdf"))) {
+        int code = 0;
+        run(QStringLiteral("qpdf"), {QStringLiteral("--check"), file}, &code);
+        EXPECT_EQ(code, 0);
+    }
 }
 
 TEST(PdfWriter, ArchiveFileCarriesMetadataAndOutputIntent) {
