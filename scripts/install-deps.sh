@@ -16,6 +16,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     # fonts with the metrics of the classic office faces
     fonts-liberation fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra fonts-crosextra-carlito
+    fonts-urw-base35
     # readers the tests open our output with
     poppler-utils qpdf libwmf-bin libxml2-utils libreoffice-draw-nogui fp-compiler fp-units-base
     libreoffice-calc-nogui libreoffice-writer-nogui python3-xlrd

@@ -372,10 +372,8 @@ int TKwAutoPrint::DrawAutoText(TCanvas* Canvas, const QString& Text, std::uint32
                                QRect Rect) {
     QString text = Text;
     int flags = int(Flags);
-    if (OnDrawText) {
-        TCanvas* canvas = Canvas;
-        OnDrawText.Invoke(canvas, text, Rect, flags);
-    }
+    // Without a handler the text is drawn as given.
+    OnDrawText.Invoke(Canvas, text, Rect, flags);
     TKwRHighLight* highlight = nullptr;
     if (m_highLights->Count() > 0)
         highlight = m_highLights->FirstHolding(highlightDataSets(), VariableResolver());

@@ -105,9 +105,8 @@ struct TLineMacros {
 // The base of the auto reports: page header and footer lines with macros, row colours,
 // highlights and the hook through which every piece of text is drawn.
 //
-// Events (handler methods of an object):
-//   OnDrawText (kw::TCanvas* ACanvas, QString& Text, QRect& ARect, int& Flags): called
-//              before every piece of text is drawn; may change the text and the flags.
+// OnDrawText is called before every piece of text is drawn; it may change the text, the
+// rectangle and the flags.
 class TKwAutoPrint : public TKwPrintComponent {
     Q_OBJECT
     Q_PROPERTY(kw::TKwRStyle* Style READ Style WRITE SetStyle)
@@ -154,7 +153,9 @@ public:
     TPen* GridLine() const { return m_gridLine.get(); }
     void SetGridLine(TPen* Value) { m_gridLine->Assign(Value); }
 
-    TMethod OnDrawText;
+    using TDrawTextEvent =
+        TEvent<void(kw::TCanvas* ACanvas, QString& Text, QRect& ARect, int& Flags)>;
+    TDrawTextEvent OnDrawText;
 
     // Set at every page start; the descendants clear it once they have reacted.
     bool PageStarted = false;
@@ -365,12 +366,11 @@ public:
     enum TPrintRecNo { rnNone, rnFirstCol, rnFirstColOnEachBar };
     Q_ENUM(TPrintRecNo)
 
-    // Events (handler methods of an object):
-    //   OnGetNextSelected  (QObject* Sender, int Index, QByteArray& Selected): the bookmark
-    //                      of the Index-th selected record
-    //   OnGetSelectedCount (QObject* Sender, int& Count)
-    TMethod OnGetNextSelected;
-    TMethod OnGetSelectedCount;
+    // The bookmark of the Index-th selected record, and the number of selected records.
+    using TGetNextSelectedEvent = TEvent<void(QObject* Sender, int Index, QByteArray& Selected)>;
+    using TGetSelectedCountEvent = TEvent<void(QObject* Sender, int& Count)>;
+    TGetNextSelectedEvent OnGetNextSelected;
+    TGetSelectedCountEvent OnGetSelectedCount;
 
     explicit TKwPrintData(TComponent* AOwner = nullptr);
     ~TKwPrintData() override;

@@ -609,25 +609,19 @@ void TKwPrintData::printTallRow(int recordNumber, int barWidth) {
 }
 
 int TKwPrintData::selectedCount() const {
-    int count = 0;
-    if (OnGetSelectedCount) {
-        QObject* sender = const_cast<TKwPrintData*>(this);
-        OnGetSelectedCount.Invoke(sender, count);
+    // The handler's count; the grid's when no handler is called.
+    if (int count = 0; OnGetSelectedCount.Invoke(const_cast<TKwPrintData*>(this), count))
         return count;
-    }
     if (!isStandardGrid())
         return 0;
     return qobject_cast<TDBGrid*>(m_dbGrid)->SelectedRows().Count();
 }
 
 TBookmark TKwPrintData::selectedBookmark(int index) const {
-    if (OnGetNextSelected) {
-        QObject* sender = const_cast<TKwPrintData*>(this);
-        QByteArray selected;
-        int i = index;
-        OnGetNextSelected.Invoke(sender, i, selected);
+    // The handler's bookmark; the grid's when no handler is called.
+    if (QByteArray selected;
+        OnGetNextSelected.Invoke(const_cast<TKwPrintData*>(this), index, selected))
         return selected;
-    }
     if (!isStandardGrid())
         return {};
     const TBookmarkList& rows = qobject_cast<TDBGrid*>(m_dbGrid)->SelectedRows();

@@ -242,10 +242,7 @@ TfrmReportDesigner::TfrmReportDesigner(TKwRDesigner* Designer, QWidget* parent)
 
     connect(m_surface, &TKwRDesignSurface::SelectionChanged, this, [this] {
         RefreshFromSelection();
-        if (m_designer->OnSelectedChange) {
-            QObject* sender = m_designer;
-            m_designer->OnSelectedChange.Invoke(sender);
-        }
+        m_designer->OnSelectedChange.Invoke(m_designer);
     });
     connect(m_surface, &TKwRDesignSurface::MousePosition, this, [this](int X, int Y) {
         m_mousePos->setText(QStringLiteral("X:%1,Y:%2     ").arg(X).arg(Y));

@@ -696,10 +696,7 @@ QWidget* TKwRPreview::Sheet() const {
 }
 
 void TKwRPreview::fire(const TNotifyEvent& event, void (TKwRPreview::*signal)()) {
-    if (event) {
-        QObject* sender = this;
-        event.Invoke(sender);
-    }
+    event.Invoke(this); // without a handler the signal alone tells
     Q_EMIT(this->*signal)();
 }
 

@@ -11,11 +11,6 @@ PreviewWindowRunner& runner() {
     return instance;
 }
 
-void fireNotify(const TNotifyEvent& event, QObject* sender) {
-    if (event)
-        event.Invoke(sender);
-}
-
 } // namespace
 
 void SetPreviewWindowRunner(PreviewWindowRunner Runner) {
@@ -35,16 +30,15 @@ void TKwPrintBaseComponent::ShowPreview(bool PrepareFirst) {
         Prepare();
     if (!m_prepared)
         return;
-    fireNotify(OnBeforePreview, this);
-    if (!OnPreview || ComponentState().testFlag(csDesigning)) {
+    OnBeforePreview.Invoke(this);
+    // The component's own preview handler, or the installed preview window when none is
+    // called (none assigned, its object gone, or the component in a designer).
+    if (ComponentState().testFlag(csDesigning) || !OnPreview.Invoke(this)) {
         if (!runner())
             throw EPreviewError(QStringLiteral("No preview window is installed."));
         runner()(*this);
-    } else {
-        QObject* sender = this;
-        OnPreview.Invoke(sender);
     }
-    fireNotify(OnAfterPreview, this);
+    OnAfterPreview.Invoke(this);
 }
 
 } // namespace kw

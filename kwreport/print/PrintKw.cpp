@@ -41,15 +41,6 @@ double nowAsDays() {
     return double(days) + double(now.time().msecsSinceStartOfDay()) / 86400000.0;
 }
 
-void fireNotify(const TNotifyEvent& event, QObject* sender) {
-    if (event)
-        event.Invoke(sender);
-}
-
-void firePage(const TPageEvent& event, QObject* sender, int page, int bar) {
-    event.Invoke(sender, page, bar);
-}
-
 // A progress position from page and bar numbers, which a document of many pages in many
 // bars takes beyond an int.
 int progressPosition(std::int64_t position) {
@@ -514,11 +505,8 @@ void TKwPrintBaseComponent::GetVariable(const QString& VariableName, bool& Accep
             break;
         }
     }
-    if (OnGetVariable) {
-        QObject* sender = this;
-        QString name = VariableName;
-        OnGetVariable.Invoke(sender, name, Accept, VariableType, Value);
-    }
+    // Without a handler the variables' answer stands.
+    OnGetVariable.Invoke(this, VariableName, Accept, VariableType, Value);
 }
 
 TGetVariableEvent TKwPrintBaseComponent::VariableResolver() {
@@ -535,7 +523,7 @@ void TKwPrintBaseComponent::Generate() {
 
 void TKwPrintBaseComponent::BeginDoc() {
     m_prepared = false;
-    fireNotify(OnBeginDoc, this);
+    OnBeginDoc.Invoke(this);
     m_docState = 1;
     ClearPages();
 }
@@ -543,13 +531,13 @@ void TKwPrintBaseComponent::BeginDoc() {
 void TKwPrintBaseComponent::EndDoc() {
     endRecording();
     m_docState = 2;
-    fireNotify(OnEndDoc, this);
+    OnEndDoc.Invoke(this);
     m_prepared = true;
 }
 
 void TKwPrintBaseComponent::StartPage(bool NewBar) {
     if (m_curPage >= 0 && OnEndPage)
-        firePage(OnEndPage, this, m_curPage + 1, m_curBar);
+        OnEndPage.Invoke(this, m_curPage + 1, m_curBar);
     if (NewBar) {
         ++m_curBar;
         m_curPage = 0;
@@ -592,7 +580,7 @@ void TKwPrintBaseComponent::StartPage(bool NewBar) {
                                         QPoint(current->PageWidth() - current->RightMargin - 1,
                                                current->PageHeight() - current->BottomMargin - 1)));
     if (OnBeginPage)
-        firePage(OnBeginPage, this, m_curPage + 1, m_curBar);
+        OnBeginPage.Invoke(this, m_curPage + 1, m_curBar);
 }
 
 void TKwPrintBaseComponent::Prepare() {
@@ -631,10 +619,10 @@ void TKwPrintBaseComponent::Print() {
         Generate();
     if (!m_prepared)
         return;
-    fireNotify(OnBeforePrint, this);
+    OnBeforePrint.Invoke(this);
     if (const std::optional<PrintSetupChoice> choice = ExecutePrintSetup(setupSource()))
         printPages(choice->Pages, choice->Copies, choice->Collate);
-    fireNotify(OnAfterPrint, this);
+    OnAfterPrint.Invoke(this);
 }
 
 void TKwPrintBaseComponent::PrintWith(const TPrintSetupChoice& Choice) {
@@ -642,7 +630,7 @@ void TKwPrintBaseComponent::PrintWith(const TPrintSetupChoice& Choice) {
         Generate();
     if (!m_prepared)
         return;
-    fireNotify(OnBeforePrint, this);
+    OnBeforePrint.Invoke(this);
     TPrinter& printer = *Printer();
     if (!Choice.PrinterName.isEmpty()) {
         const int index = printer.Printers().indexOf(Choice.PrinterName);
@@ -652,7 +640,7 @@ void TKwPrintBaseComponent::PrintWith(const TPrintSetupChoice& Choice) {
     }
     printPages(BuildPageList(Choice.Range, GetPageCount(), m_curPage, Choice.Pages), Choice.Copies,
                Choice.Collate);
-    fireNotify(OnAfterPrint, this);
+    OnAfterPrint.Invoke(this);
 }
 
 void TKwPrintBaseComponent::Save() {

@@ -48,14 +48,12 @@ enum TKwRSysDataType {
     sdColumnCount
 };
 
-// Events are handler methods of an object (TMethod), called with these parameters:
-//   TNotifyEvent       (QObject* Sender)
-//   TPageEvent         (QObject* Sender, int Page, int Bar): Page is the 1-based page
-//                      number within its bar, Bar the 0-based bar index
-//   OnGetVariable      (QObject* Sender, const QString& VariableName, bool& Accept,
-//                       kw::TFieldType& VariableType, kw::Variant& Value)
-using TPageEvent = TMethod;
-using TGetVariableMethod = TMethod;
+// The events of printable components (TNotifyEvent passes the Sender only).
+// Page is the 1-based page number within its bar, Bar the 0-based bar index.
+using TPageEvent = TEvent<void(QObject* Sender, int Page, int Bar)>;
+// The handler names the variable's value and type and sets Accept.
+using TGetVariableMethod = TEvent<void(QObject* Sender, const QString& VariableName, bool& Accept,
+                                       kw::TFieldType& VariableType, kw::Variant& Value)>;
 
 // One page of the page store: its place in the page grid, its geometry in screen pixels
 // and its recorded picture.

@@ -138,6 +138,16 @@ struct TKwPrintWhen {
     bool BlankLine = false; // true: an empty text takes no line
 };
 
+// The pointer events of the design surface, kept and stored with the element: a button
+// pressed or released, the pointer moved (X and Y in the element's pixels), and the steps of
+// dragging an element onto another (Source the dragged one, Target the one it was dropped on).
+using TMouseEvent = TEvent<void(QObject* Sender, Qt::MouseButton Button,
+                                Qt::KeyboardModifiers Shift, int X, int Y)>;
+using TMouseMoveEvent = TEvent<void(QObject* Sender, Qt::KeyboardModifiers Shift, int X, int Y)>;
+using TDragDropEvent = TEvent<void(QObject* Sender, QObject* Source, int X, int Y)>;
+using TDragOverEvent = TEvent<void(QObject* Sender, QObject* Source, int X, int Y, bool& Accept)>;
+using TEndDragEvent = TEvent<void(QObject* Sender, QObject* Target, int X, int Y)>;
+
 // Base of every report element and of the bands.
 class TKwRControl : public TComponent {
     Q_OBJECT
@@ -211,8 +221,12 @@ public:
     QString Hint() const { return m_hint; }
     void SetHint(const QString& Value) { m_hint = Value; }
 
-    TMethod OnClick, OnDblClick, OnDragDrop, OnDragOver, OnEndDrag, OnMouseDown, OnMouseMove,
-        OnMouseUp, OnStartDrag;
+    TNotifyEvent OnClick, OnDblClick, OnStartDrag;
+    TDragDropEvent OnDragDrop;
+    TDragOverEvent OnDragOver;
+    TEndDragEvent OnEndDrag;
+    TMouseEvent OnMouseDown, OnMouseUp;
+    TMouseMoveEvent OnMouseMove;
 
     // Run-time state.
     TKwReport* Report() const { return m_report; }
@@ -621,13 +635,11 @@ private:
     TKwReport* m_ownerReport = nullptr; // the report whose Bands list holds this band
 };
 
-// Events of the report, methods of an object called with:
-//   TColumnEvent          (QObject* Sender, int Column)
-//   TGenerateBeforeEvent  (QObject* Sender, kw::TKwRControl* cntrl)
-//   TGenerateAfterEvent   (QObject* Sender, kw::TKwRControl* cntrl, bool& Abort)
-using TColumnEvent = TMethod;
-using TGenerateBeforeEvent = TMethod;
-using TGenerateAfterEvent = TMethod;
+// Events of the report: a column begins or ends; a band or an element is about to be printed
+// or was printed (the handler may abort the report).
+using TColumnEvent = TEvent<void(QObject* Sender, int Column)>;
+using TGenerateBeforeEvent = TEvent<void(QObject* Sender, kw::TKwRControl* cntrl)>;
+using TGenerateAfterEvent = TEvent<void(QObject* Sender, kw::TKwRControl* cntrl, bool& Abort)>;
 
 // A banded report.
 class TKwReport : public TKwPrintComponent {
@@ -750,8 +762,8 @@ private:
     friend class TKwRControl;
     void insertBand(TKwRBand* Band, int Index);
     void removeBand(TKwRBand* Band);
-    void fireBefore(const TMethod& Event, TKwRControl* Control);
-    bool fireAfter(const TMethod& Event, TKwRControl* Control);
+    void fireBefore(const TGenerateBeforeEvent& Event, TKwRControl* Control);
+    bool fireAfter(const TGenerateAfterEvent& Event, TKwRControl* Control);
     void dataLoop();
     bool groupBandPrints(int Index);
     void moveContentFrom(TKwReport& Source);

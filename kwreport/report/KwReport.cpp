@@ -176,21 +176,15 @@ void TKwReport::CollectDataSets() {
 // ---------------------------------------------------------------------------------------
 // Generation
 
-void TKwReport::fireBefore(const TMethod& Event, TKwRControl* Control) {
-    if (!Event.IsAssigned())
-        return;
-    QObject* sender = this;
-    TKwRControl* control = Control;
-    Event.Invoke(sender, control);
+void TKwReport::fireBefore(const TGenerateBeforeEvent& Event, TKwRControl* Control) {
+    // Without a handler there is nothing to do.
+    Event.Invoke(this, Control);
 }
 
-bool TKwReport::fireAfter(const TMethod& Event, TKwRControl* Control) {
+bool TKwReport::fireAfter(const TGenerateAfterEvent& Event, TKwRControl* Control) {
+    // Without a handler the report goes on.
     bool abort = false;
-    if (!Event.IsAssigned())
-        return abort;
-    QObject* sender = this;
-    TKwRControl* control = Control;
-    Event.Invoke(sender, control, abort);
+    Event.Invoke(this, Control, abort);
     return abort;
 }
 
@@ -437,11 +431,8 @@ void TKwReport::finishFooters(bool Page) {
 }
 
 void TKwReport::StartPage(bool NewBar) {
-    if (m_columnIndex >= 0 && m_columnIndex < m_columnNumber && OnEndColumn.IsAssigned()) {
-        QObject* sender = this;
-        int column = m_columnIndex;
-        OnEndColumn.Invoke(sender, column);
-    }
+    if (m_columnIndex >= 0 && m_columnIndex < m_columnNumber)
+        OnEndColumn.Invoke(this, m_columnIndex);
     const bool newSheet = NewBar || m_columnIndex >= m_columnNumber - 1;
     // The footers of the column and the page being left show what was printed on them.
     finishFooters(newSheet);
@@ -515,11 +506,7 @@ void TKwReport::StartPage(bool NewBar) {
     ResetValues(rtEndPage, QString());
     if (title && title->NewPage())
         StartPage(false);
-    if (OnBeginColumn.IsAssigned()) {
-        QObject* sender = this;
-        int column = m_columnIndex;
-        OnBeginColumn.Invoke(sender, column);
-    }
+    OnBeginColumn.Invoke(this, m_columnIndex);
 }
 
 bool TKwReport::groupBandPrints(int Index) {

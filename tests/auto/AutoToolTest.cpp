@@ -121,6 +121,28 @@ TEST_F(AutoTool, PdfThroughThePdfPrinterWithPageOfPages) {
         EXPECT_TRUE(text.contains(QStringLiteral("Page %1 of %2").arg(p).arg(pages).toUtf8()));
 }
 
+TEST_F(AutoTool, ArchivePdfCarriesItsMetadataAndChecksClean) {
+    const QString pdf = dir.filePath(QStringLiteral("archive.pdf"));
+    QByteArray output;
+    ASSERT_EQ(run({"--db", copy, "--sql", "SELECT Company, City FROM CUSTOMER", "--title",
+                   "Customers", "--pdfa", "-o", pdf},
+                  &output),
+              0)
+        << output.constData();
+    const QByteArray bytes = readFile(pdf);
+    EXPECT_TRUE(bytes.contains("<pdfaid:part>2</pdfaid:part>"));
+    EXPECT_TRUE(bytes.contains("/OutputIntents"));
+    // Without the switch the file is plain PDF.
+    const QString plain = dir.filePath(QStringLiteral("plain.pdf"));
+    ASSERT_EQ(run({"--db", copy, "--sql", "SELECT Company FROM CUSTOMER", "-o", plain}), 0);
+    EXPECT_FALSE(readFile(plain).contains("/OutputIntents"));
+    if (!haveProgram(QStringLiteral("qpdf")))
+        GTEST_SKIP() << "qpdf is not installed (scripts/install-deps.sh installs it)";
+    QByteArray check;
+    EXPECT_EQ(runProgram(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf}, &check), 0)
+        << check.constData();
+}
+
 TEST_F(AutoTool, TextFileInTheOemCodePage) {
     const QString file = dir.filePath(QStringLiteral("dos.txt"));
     QFile out(file);

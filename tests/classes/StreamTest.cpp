@@ -122,6 +122,10 @@ TEST_F(StreamTest, RoundTripKeepsEveryValueKindChildrenAndReferences) {
     EXPECT_TRUE(handler.Invoke(sender));
     EXPECT_EQ(copy->changes, 1);
     EXPECT_EQ(copy->lastSender, child);
+    // The typed event read it, and calls it.
+    EXPECT_TRUE(copy->ChangeEvent().Invoke(copy));
+    EXPECT_EQ(copy->changes, 2);
+    EXPECT_EQ(copy->lastSender, copy);
 
     // Not stored: read-only, STORED false and a stored method saying no.
     EXPECT_EQ(copy->Hidden(), 0);
@@ -556,14 +560,22 @@ TEST_F(StreamTest, UnknownPropertiesCanBeSkippedAndUnknownMethodsFail) {
     EXPECT_EQ(qobject_cast<TIntProbe*>(probe.get())->Value(), 9);
     EXPECT_EQ(errors, QStringList{QStringLiteral("Property Old does not exist")});
 
-    const QByteArray method = QByteArray("TPF0") + shortString("TTestComponent") + shortString("") +
-                              shortString("OnChange") + char(vaIdent) +
-                              shortString("NoSuchHandler") + QByteArray(2, '\0');
-    try {
-        ReadComponentFromBytes(method, nullptr);
-        ADD_FAILURE() << "no error";
-    } catch (const EReadError& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Method NoSuchHandler not found"));
+    // A method the root lacks, and one not taking the event's parameters.
+    const std::pair<const char*, QString> methods[] = {
+        {"NoSuchHandler", QStringLiteral("Method NoSuchHandler not found")},
+        {"HandleAbort", QStringLiteral("Method HandleAbort of TTestComponent does not take the "
+                                       "event's parameters (kw::TComponent*)")},
+    };
+    for (const auto& [name, message] : methods) {
+        const QByteArray method = QByteArray("TPF0") + shortString("TTestComponent") +
+                                  shortString("") + shortString("OnChange") + char(vaIdent) +
+                                  shortString(name) + QByteArray(2, '\0');
+        try {
+            ReadComponentFromBytes(method, nullptr);
+            ADD_FAILURE() << "no error for " << name;
+        } catch (const EReadError& e) {
+            EXPECT_EQ(e.Message(), message);
+        }
     }
 }
 

@@ -191,8 +191,11 @@ public:
         if (m_link)
             m_link->FreeNotification(this);
     }
+    // A typed event published as a method reference.
+    using TChangeEvent = TEvent<void(kw::TComponent* Sender)>;
     TMethod OnChange() const { return m_onChange; }
     void SetOnChange(const TMethod& v) { m_onChange = v; }
+    const TChangeEvent& ChangeEvent() const { return m_onChange; }
     int ReadOnlyValue() const { return 42; }
     int Hidden() const { return m_hidden; }
     void SetHidden(int v) { m_hidden = v; }
@@ -257,7 +260,7 @@ private:
     TCollection m_items;
     std::unique_ptr<TStringList> m_lines = std::make_unique<TStringList>();
     TComponent* m_link = nullptr;
-    TMethod m_onChange;
+    TChangeEvent m_onChange;
     int m_hidden = 0;
     int m_conditional = 0;
 };

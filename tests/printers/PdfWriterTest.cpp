@@ -8,11 +8,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
 #include <QImage>
 #include <QPainter>
+#include <QRawFont>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
@@ -77,6 +80,13 @@ const QList<PageCase>& pageCases() {
              c.TextOut(30, 80, QStringLiteral("Σύνολο πωλήσεων"));
          },
          {{QStringLiteral("Отчёт"), 30, 30}, {QStringLiteral("πωλήσεων"), -1, 80}}},
+        {"text the painter shapes",
+         [](TCanvas& c) {
+             useFont(c, 14);
+             c.TextOut(20, 20,
+                       QStringLiteral("Decomposed cafe\u0301 and \u05E9\u05DC\u05D5\u05DD"));
+         },
+         {{QStringLiteral("Decomposed"), 20, 20}}},
         {"text at its own advances",
          [](TCanvas& c) {
              useFont(c, 12);
@@ -127,6 +137,24 @@ const QList<PageCase>& pageCases() {
              c.Polyline({QPoint(300, 40), QPoint(340, 100), QPoint(380, 30)});
          },
          {}},
+        {"table rows",
+         [](TCanvas& c) {
+             // Cell by cell as a table report draws: the text, then the cell's rules.
+             useFont(c, 10);
+             c.Pen()->SetColor(clGray);
+             for (int row = 0; row < 8; ++row) {
+                 const int top = 20 + row * 30;
+                 c.TextOut(30, top + 8, QStringLiteral("Row %1").arg(row + 1));
+                 c.TextOut(180, top + 8, QStringLiteral("%1.00").arg((row + 1) * 125));
+                 for (const int x : {20, 170, 300}) {
+                     c.MoveTo(x, top);
+                     c.LineTo(x, top + 29);
+                 }
+                 c.MoveTo(20, top + 29);
+                 c.LineTo(300, top + 29);
+             }
+         },
+         {{QStringLiteral("Row"), 30, 28}, {QStringLiteral("1000.00"), 180, 238}}},
         {"hatched brush",
          [](TCanvas& c) {
              c.Pen()->SetColor(clBlack);
@@ -349,6 +377,69 @@ TEST_F(PdfWriterTable, PagesLookAsThePlayerDrawsThem) {
     }
 }
 
+TEST_F(PdfWriterTable, LibreOfficeDrawOpensEveryPage) {
+    needs("soffice");
+    // Draw's PDF import, written back as a flat drawing document.
+    QTemporaryDir out;
+    QByteArray log;
+    const int code = kw::test::runProgram(
+        QStringLiteral("soffice"),
+        {QStringLiteral("-env:UserInstallation=file://") + out.filePath(QStringLiteral("profile")),
+         QStringLiteral("--headless"), QStringLiteral("--infilter=draw_pdf_import"),
+         QStringLiteral("--convert-to"), QStringLiteral("fodg"), QStringLiteral("--outdir"),
+         out.path(), s_file},
+        &log, 240000);
+    ASSERT_EQ(code, 0) << log.toStdString();
+    const QString drawing =
+        QString::fromUtf8(kw::test::readFile(out.filePath(QStringLiteral("table.fodg"))));
+    ASSERT_FALSE(drawing.isEmpty()) << log.toStdString();
+    EXPECT_EQ(drawing.count(QStringLiteral("<draw:page ")), pageCases().size());
+    for (const char* word : {"Quarterly", "Ærøskøbing", "Отчёт", "πωλήσεων", "Upwards"})
+        EXPECT_TRUE(drawing.contains(QString::fromUtf8(word))) << word;
+}
+
+TEST(PdfWriter, FontsWithPostScriptOutlinesAreEmbeddedToo) {
+    // A face of the URW base fonts: OpenType with CFF outlines.
+    const QString family = QStringLiteral("URW Gothic");
+    QFont font(family);
+    font.setPixelSize(20);
+    if (!QFontInfo(font).family().startsWith(family) ||
+        QRawFont::fromFont(font).fontTable("CFF ").isEmpty())
+        GTEST_SKIP() << "no font with PostScript outlines (fonts-urw-base35) is installed";
+    if (!kw::test::haveProgram(QStringLiteral("pdffonts")) ||
+        !kw::test::haveProgram(QStringLiteral("pdftotext")))
+        GTEST_SKIP() << "poppler-utils is not installed (scripts/install-deps.sh installs it)";
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("cff.pdf"));
+    {
+        TPdfWriter writer(file, {});
+        PageCase page{"cff",
+                      [&](TCanvas& c) {
+                          useFont(c, 16);
+                          c.Font()->SetName(family);
+                          c.TextOut(20, 20, QStringLiteral("Gothic façade Ωμέγα"));
+                      },
+                      {}};
+        writer.AddPicture(recordPage(page), PageWidth, PageHeight);
+        writer.Finish();
+    }
+    if (qEnvironmentVariableIsSet("KW_PDF_SHOTS"))
+        QFile::copy(file, qEnvironmentVariable("KW_PDF_SHOTS") + QStringLiteral("/cff.pdf"));
+    const QString fonts = run(QStringLiteral("pdffonts"), {file});
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("[A-Z]{6}\\+URWGothic\\S*\\s+CID Type 0C \\(OT\\)"
+                                                  "\\s+Identity-H\\s+yes\\s+yes\\s+yes"))
+                    .match(fonts)
+                    .hasMatch())
+        << fonts.toStdString();
+    EXPECT_TRUE(run(QStringLiteral("pdftotext"), {file, QStringLiteral("-")})
+                    .contains(QStringLiteral("Gothic façade Ωμέγα")));
+    if (kw::test::haveProgram(QStringLiteral("qpdf"))) {
+        int code = 0;
+        run(QStringLiteral("qpdf"), {QStringLiteral("--check"), file}, &code);
+        EXPECT_EQ(code, 0);
+    }
+}
+
 TEST(PdfWriter, ArchiveFileCarriesMetadataAndOutputIntent) {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("archive.pdf"));
@@ -365,13 +456,30 @@ TEST(PdfWriter, ArchiveFileCarriesMetadataAndOutputIntent) {
     const QByteArray bytes = kw::test::readFile(file);
     EXPECT_TRUE(bytes.startsWith("%PDF-1.7\n%\xE2\xE3\xCF\xD3\n"));
     EXPECT_TRUE(bytes.contains("/OutputIntents [<< /Type /OutputIntent /S /GTS_PDFA1"));
-    EXPECT_TRUE(bytes.contains("/Type /Metadata /Subtype /XML"));
+    // The metadata stream is not compressed, so that any reader finds it.
+    EXPECT_TRUE(bytes.contains("/Type /Metadata /Subtype /XML /Length"));
     EXPECT_TRUE(bytes.contains("<pdfaid:part>2</pdfaid:part>"));
     EXPECT_TRUE(bytes.contains("<pdfaid:conformance>B</pdfaid:conformance>"));
     EXPECT_TRUE(bytes.contains("Price list &amp; &lt;terms&gt;"));
     EXPECT_TRUE(bytes.contains(QStringLiteral("Zoë").toUtf8()));
     EXPECT_TRUE(bytes.contains("/ID [<"));
     EXPECT_FALSE(bytes.contains("/Encrypt"));
+    // The metadata is well-formed XML whose title is the information dictionary's.
+    const qsizetype begin = bytes.indexOf("<?xpacket begin");
+    const qsizetype end = bytes.indexOf("<?xpacket end=\"w\"?>");
+    ASSERT_TRUE(begin >= 0 && end > begin);
+    QXmlStreamReader xml(bytes.mid(begin, end + 19 - begin));
+    QString title;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.qualifiedName() == QLatin1String("dc:title")) {
+            while (!(xml.isStartElement() && xml.name() == QLatin1String("li")) && !xml.atEnd())
+                xml.readNext();
+            title = xml.readElementText();
+        }
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_EQ(title, info.Title);
     EXPECT_FALSE(bytes.contains("/Interpolate true"));
     if (!kw::test::haveProgram(QStringLiteral("qpdf")))
         GTEST_SKIP() << "qpdf is not installed (scripts/install-deps.sh installs it)";
@@ -390,6 +498,48 @@ TEST(PdfWriter, ArchiveFileCarriesMetadataAndOutputIntent) {
                          {object, QStringLiteral("--filtered-stream-data"), file}, &icc);
     EXPECT_EQ(icc.mid(36, 4), QByteArray("acsp"));
     EXPECT_EQ(icc.mid(16, 4), QByteArray("RGB "));
+    // A profile version PDF/A-2 takes (up to 4.2), of a device class an output intent may
+    // name.
+    ASSERT_GE(icc.size(), 20);
+    EXPECT_TRUE(icc[8] == 2 || (icc[8] == 4 && std::uint8_t(icc[9]) <= 0x20));
+    EXPECT_TRUE(icc.mid(12, 4) == "mntr" || icc.mid(12, 4) == "prtr");
+}
+
+TEST(PdfWriter, DamagedPicturesStillMakeASoundFile) {
+    // Every page picture of the table with bytes changed at random places (the header's
+    // first 100 bytes kept): whatever the player makes of them, the file must stay sound.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("damaged.pdf"));
+    unsigned seed = 20261213;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) & 0xFFFFFF;
+    };
+    {
+        TPdfWriter writer(file, {});
+        for (int round = 0; round < 12; ++round) {
+            for (const PageCase& page : pageCases()) {
+                QByteArray picture = recordPage(page);
+                for (int k = 0; k <= round; ++k) {
+                    const qsizetype at = 100 + qsizetype(next() % unsigned(picture.size() - 100));
+                    picture[at] = char(next() & 0xFF);
+                }
+                writer.AddPicture(picture, PageWidth, PageHeight);
+            }
+        }
+        writer.Finish();
+    }
+    if (!kw::test::haveProgram(QStringLiteral("qpdf")))
+        GTEST_SKIP() << "qpdf is not installed (scripts/install-deps.sh installs it)";
+    int code = 0;
+    const QString output = run(QStringLiteral("qpdf"), {QStringLiteral("--check"), file}, &code);
+    EXPECT_EQ(code, 0) << output.toStdString();
+    if (kw::test::haveProgram(QStringLiteral("pdftoppm"))) {
+        EXPECT_EQ(kw::test::runProgram(QStringLiteral("pdftoppm"),
+                                       {QStringLiteral("-r"), QStringLiteral("20"), file,
+                                        dir.filePath(QStringLiteral("page"))}),
+                  0);
+    }
 }
 
 TEST(PdfWriter, UnfinishedFileLeavesNothing) {

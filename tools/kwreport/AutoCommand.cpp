@@ -9,6 +9,7 @@
 #include "platform/data/Database.h"
 #include "platform/data/DecisionCube.h"
 #include "platform/data/Query.h"
+#include "platform/printers/PdfWriter.h"
 #include "platform/printers/Printers.h"
 #include "print/PageImage.h"
 
@@ -28,6 +29,7 @@ struct Options {
     QString recNo = QStringLiteral("none");
     QString rowStyle, codePage = QStringLiteral("ansi");
     bool autoFit = false, wordWrap = false, landscape = false, twoPass = false;
+    bool archive = false; // a PDF/A-2b file
     bool pivot = false;
     QString rows, cols, sum;
 };
@@ -145,7 +147,7 @@ void addCalculation(TKwPrintData& report, const QString& spec) {
 }
 
 // Writes the prepared report to the output: .pgx, .pdf, or a folder of PNG pages.
-void writeOutput(TKwPrintBaseComponent& report, const QString& output) {
+void writeOutput(TKwPrintBaseComponent& report, const QString& output, bool archive) {
     const QString suffix = QFileInfo(output).suffix().toLower();
     if (suffix == QLatin1String("pgx")) {
         report.SaveToFile(output);
@@ -153,6 +155,9 @@ void writeOutput(TKwPrintBaseComponent& report, const QString& output) {
         TPrintSetupChoice choice;
         choice.PrinterName = TPrinter::PdfPrinterName();
         TPrinter::SetPdfFileName(output);
+        TPdfWriterOptions options = PdfPrinterOptions();
+        options.Archive = archive;
+        SetPdfPrinterOptions(options);
         report.PrintWith(choice);
     } else {
         writePagePictures(report, output, [](const TPageInfo& page) {
@@ -268,6 +273,8 @@ int runAuto(const QStringList& args, QTextStream& out, QTextStream& err) {
             o.sum = value();
         else if (arg == QLatin1String("--two-pass"))
             o.twoPass = true;
+        else if (arg == QLatin1String("--pdfa"))
+            o.archive = true;
         else if ((arg == QLatin1String("-o") || arg == QLatin1String("--output")) && hasValue)
             o.output = value();
         else {
@@ -333,7 +340,7 @@ int runAuto(const QStringList& args, QTextStream& out, QTextStream& err) {
             err << "kwreport auto: nothing to print\n";
             return ExitFailure;
         }
-        writeOutput(*report, o.output);
+        writeOutput(*report, o.output, o.archive);
         const int pages = report->GetPageCount(), bars = report->GetBarCount();
         out << pages << (pages == 1 ? " page, " : " pages, ") << bars
             << (bars == 1 ? " bar, " : " bars, ")
@@ -359,14 +366,15 @@ const CommandRegistration registration{Command{
         "\"CAPTION|FIELD|TYPE|GROUP|CCOL|VCOL\"]...\n"
         "                     [--language en|ru|uk|de|fr|es] [--landscape] [--title TEXT]\n"
         "                     [--header LINE]... [--footer LINE]... [--font NAME,SIZE]\n"
-        "                     [--two-pass] -o OUT\n"
+        "                     [--two-pass] [--pdfa] -o OUT\n"
         "       kwreport auto --text FILE [--codepage ansi|ascii] [--wordwrap] -o OUT\n"
         "       kwreport auto --pivot --db ALIAS|FILE.sqlite --sql \"SQL\" --rows FIELD\n"
         "                     --cols FIELD[:year|:quarter|:month] --sum FIELD -o OUT\n\n"
         "Prints the rows of a query (the database is opened for reading only) or the lines\n"
         "of a text file as a table over as many pages and bars as it needs. OUT is a\n"
         "prepared report (.pgx), a PDF printed with the \"PDF file\" printer (.pdf), or a\n"
-        "folder that receives one PNG picture per page.\n\n"
+        "folder that receives one PNG picture per page. --pdfa writes the PDF as PDF/A-2b\n"
+        "(for archiving: XMP metadata and an sRGB output intent).\n\n"
         "Header and footer lines take the macros %A (every page), %O (once), %L %C %R\n"
         "(alignment), %D %T %DT (date, time), %PN %PC (page, page count), %BN %BC (bar,\n"
         "bar count), %FB %FT %FF (frame lines), %ITfile %IBfile %IPfile (pictures) and %%;\n"

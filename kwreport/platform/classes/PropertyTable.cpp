@@ -16,20 +16,120 @@
 namespace kw {
 
 // ---------------------------------------------------------------------------------------
-// TMethod
+// Handlers and events
+
+namespace {
+
+// A parameter's type name as the method declares it, without the reference.
+QByteArray declaredType(const QMetaMethod& method, int index) {
+    QByteArray name = method.parameterTypeName(index);
+    if (name.endsWith('&'))
+        name.chop(1);
+    return name;
+}
+
+// Whether parameter index of method has that type (a reference parameter: its referent).
+bool parameterIs(const QMetaMethod& method, int index, QMetaType type) {
+    const QByteArray name = declaredType(method, index);
+    QMetaType actual = method.parameterMetaType(index);
+    if (!actual.isValid())
+        actual = QMetaType::fromName(name);
+    if (actual.isValid())
+        return actual == type;
+    // A type known to the method's class by name only: the same name, or the same name
+    // within a namespace.
+    const QByteArray expected = QMetaObject::normalizedType(type.name());
+    return expected == name || expected.endsWith("::" + name);
+}
+
+bool declaresReference(const QMetaMethod& method, int index) {
+    // Normalized signatures write a const reference as a value.
+    return method.parameterTypeName(index).endsWith('&');
+}
+
+bool isHandlerNamed(const QMetaMethod& method, const QByteArray& name) {
+    return method.methodType() != QMetaMethod::Signal &&
+           method.name().compare(name, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
 
 QMetaMethod TMethod::Method() const {
     if (!Data || Name.isEmpty())
         return {};
     const QMetaObject* meta = Data->metaObject();
     const QByteArray name = Name.toLatin1();
+    for (int i = 0; i < meta->methodCount(); ++i)
+        if (const QMetaMethod m = meta->method(i); isHandlerNamed(m, name))
+            return m;
+    return {};
+}
+
+int TMethod::methodIndex(const QMetaType* Types, int Count) const {
+    if (!Data || Name.isEmpty())
+        return -1;
+    const QMetaObject* meta = Data->metaObject();
+    const QByteArray name = Name.toLatin1();
     for (int i = 0; i < meta->methodCount(); ++i) {
         const QMetaMethod m = meta->method(i);
-        if (m.name().compare(name, Qt::CaseInsensitive) == 0 &&
-            m.methodType() != QMetaMethod::Signal)
-            return m;
+        if (!isHandlerNamed(m, name) || m.parameterCount() != Count)
+            continue;
+        bool same = true;
+        for (int p = 0; p < Count && same; ++p)
+            same = parameterIs(m, p, Types[p]);
+        if (same)
+            return i;
     }
-    return {};
+    return -1;
+}
+
+TEventSignature::TEventSignature(std::vector<Parameter> Parameters)
+    : m_parameters(std::move(Parameters)) {
+    // Registered, so that handlers naming these types find them by name.
+    for (const Parameter& p : m_parameters)
+        p.Type.id();
+}
+
+QString TEventSignature::Text() const {
+    QStringList names;
+    for (const Parameter& p : m_parameters)
+        names << QString::fromLatin1(p.Type.name()) +
+                     (p.Reference ? QStringLiteral("&") : QString());
+    return QLatin1Char('(') + names.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+bool TEventSignature::Accepts(const QMetaMethod& Method) const {
+    if (Method.parameterCount() != int(m_parameters.size()))
+        return false;
+    for (int i = 0; i < int(m_parameters.size()); ++i)
+        if (!parameterIs(Method, i, m_parameters[i].Type) ||
+            declaresReference(Method, i) != m_parameters[i].Reference)
+            return false;
+    return true;
+}
+
+int TEventSignature::Find(const TMethod& Handler) const {
+    if (!Handler.IsAssigned())
+        return -1;
+    const QMetaObject* meta = Handler.Data->metaObject();
+    const QByteArray name = Handler.Name.toLatin1();
+    for (int i = 0; i < meta->methodCount(); ++i)
+        if (const QMetaMethod m = meta->method(i); isHandlerNamed(m, name) && Accepts(m))
+            return i;
+    return -1;
+}
+
+int TEventSignature::Resolve(const TMethod& Handler) const {
+    if (!Handler.IsAssigned())
+        return -1;
+    if (const int index = Find(Handler); index >= 0)
+        return index;
+    const QString className = classNameOf(Handler.Data->metaObject());
+    if (!Handler.Method().isValid())
+        throw EPropertyError(
+            QStringLiteral("Method %1 not found in %2").arg(Handler.Name, className));
+    throw EPropertyError(QStringLiteral("Method %1 of %2 does not take the event's parameters %3")
+                             .arg(Handler.Name, className, Text()));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -319,6 +419,9 @@ TMethod GetMethodProp(const QObject* Object, const TPropInfo& Info) {
 }
 
 void SetMethodProp(QObject* Object, const TPropInfo& Info, const TMethod& Value) {
+    // Refused here rather than inside the property's write.
+    if (const TEventSignature* signature = GetMethodProp(Object, Info).Signature)
+        signature->Resolve(Value);
     writeVariant(Object, Info, QVariant::fromValue(Value));
 }
 

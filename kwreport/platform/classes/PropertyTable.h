@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Event.h"
 #include "Persistent.h"
 
 #include <QMetaEnum>
@@ -42,42 +43,6 @@ namespace kw {
 
 class TCollection;
 class TStrings;
-
-// An event handler: a method of an object, called by name. Streams store the method name.
-struct TMethod {
-    QPointer<QObject> Data;
-    QString Name;
-
-    bool IsAssigned() const { return Data && !Name.isEmpty(); }
-    explicit operator bool() const { return IsAssigned(); }
-    // The first method (slot or Q_INVOKABLE) of that name in Data's class.
-    QMetaMethod Method() const;
-    // Calls the handler with exactly the parameter types the method declares (a reference
-    // parameter is given as a variable). Returns false when nothing was called.
-    template <class... Args>
-    bool Invoke(Args&... args) const {
-        const QMetaMethod method = Method();
-        if (!method.isValid() || method.parameterCount() != int(sizeof...(Args)))
-            return false;
-        return invokeWith(method, std::index_sequence_for<Args...>{}, args...);
-    }
-    friend bool operator==(const TMethod& a, const TMethod& b) {
-        return a.Data == b.Data && a.Name == b.Name;
-    }
-
-private:
-    // Each argument is named with the method's own parameter type, as Qt expects.
-    template <std::size_t... I, class... Args>
-    bool invokeWith(const QMetaMethod& method, std::index_sequence<I...>, Args&... args) const {
-        const QByteArray names[] = {method.parameterTypeName(int(I))..., QByteArray()};
-        Q_UNUSED(names);
-        return method.invoke(
-            Data.data(), Qt::DirectConnection,
-            QGenericArgument(names[I].constData(), static_cast<const void*>(&args))...);
-    }
-};
-
-using TNotifyEvent = TMethod;
 
 enum TPropertyKind {
     pkInteger,  // 8-, 16-, 32-bit integers
@@ -146,6 +111,8 @@ QString GetStrProp(const QObject* Object, const TPropInfo& Info);
 void SetStrProp(QObject* Object, const TPropInfo& Info, const QString& Value);
 QObject* GetObjectProp(const QObject* Object, const TPropInfo& Info);
 void SetObjectProp(QObject* Object, const TPropInfo& Info, QObject* Value);
+// An event property's handler carries the event's signature; an event refuses a handler that
+// does not declare its parameters (EPropertyError, the property left as it was).
 TMethod GetMethodProp(const QObject* Object, const TPropInfo& Info);
 void SetMethodProp(QObject* Object, const TPropInfo& Info, const TMethod& Value);
 
@@ -189,5 +156,3 @@ bool IdentToInt(const QString& TypeName, const QString& Ident, std::int64_t& Val
 bool IntToIdent(const QString& TypeName, std::int64_t Value, QString& Ident);
 
 } // namespace kw
-
-Q_DECLARE_METATYPE(kw::TMethod)

@@ -926,7 +926,8 @@ void TReader::readPropValue(TPersistent* Instance, const TPropInfo& Info) {
             if (name == QLatin1String("nil") || name == QLatin1String("Null"))
                 SetMethodProp(Instance, Info, TMethod{});
             else
-                SetMethodProp(Instance, Info, findMethod(name));
+                SetMethodProp(Instance, Info,
+                              findMethod(name, GetMethodProp(Instance, Info).Signature));
             return;
         }
         case pkCollection: {
@@ -950,14 +951,22 @@ void TReader::readPropValue(TPersistent* Instance, const TPropInfo& Info) {
     }
 }
 
-TMethod TReader::findMethod(const QString& Name) {
+TMethod TReader::findMethod(const QString& Name, const TEventSignature* Signature) {
+    TMethod named;
     for (TComponent* c : {m_root, m_root ? m_root->Owner() : nullptr}) {
         if (!c)
             continue;
         TMethod m{c, Name};
-        if (m.Method().isValid())
+        if (!m.Method().isValid())
+            continue;
+        if (!Signature || Signature->Find(m) >= 0)
             return m;
+        if (!named)
+            named = m;
     }
+    // A method of that name that does not take the event's parameters is refused when set.
+    if (named)
+        return named;
     TMethod method;
     if (OnFindMethod && OnFindMethod(this, Name, method))
         return method;

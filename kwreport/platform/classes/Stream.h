@@ -240,7 +240,9 @@ private:
     [[noreturn]] void invalidValue();
     TComponent* resolveReference(const QString& Name) const;
     void fixupReferences();
-    TMethod findMethod(const QString& Name);
+    // The root's (or its owner's) method of that name, preferring one that takes the event's
+    // parameters; OnFindMethod when neither has one.
+    TMethod findMethod(const QString& Name, const TEventSignature* Signature);
 
     TComponent* m_owner = nullptr;
     TComponent* m_parent = nullptr;

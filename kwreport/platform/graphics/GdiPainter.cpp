@@ -353,7 +353,8 @@ bool GdiPainter::glyphRun(const FontMetrics& fm, QStringView text, const std::in
         glyphs->resize(first);
         return false;
     }
-    positions->reserve(first + count);
+    // No reserve here: a batch grows by a run at a time, and reserving each run's exact size
+    // would copy the whole batch every time.
     double x = origin.x();
     for (int i = 0; i < count; ++i) {
         positions->append(QPointF(x, origin.y()));

@@ -2,6 +2,7 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/FileErrors.h"
+#include "platform/printers/PdfWriter_p.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -14,16 +15,6 @@
 namespace kw {
 
 namespace {
-
-// A text string of the PDF: UTF-16BE with its byte-order mark, as hexadecimal digits, so
-// no character needs escaping.
-QByteArray pdfText(const QString& text) {
-    QByteArray bytes("<FEFF");
-    for (const QChar c : text)
-        bytes += QByteArray::number(c.unicode(), 16).rightJustified(4, '0').toUpper();
-    bytes += '>';
-    return bytes;
-}
 
 [[noreturn]] void notAPdf() {
     throw EInOutError(QStringLiteral("The file is no PDF document with a trailer"));
@@ -73,7 +64,7 @@ QByteArray infoUpdate(const QByteArray& Pdf, qint64 FileSize, const TPdfDocument
         {"Keywords", &Info.Keywords}, {"Creator", &Info.Creator}, {"Producer", &Info.Producer}};
     for (const auto& [key, value] : fields) {
         if (!value->isEmpty())
-            out += "\n/" + QByteArray(key) + ' ' + pdfText(*value);
+            out += "\n/" + QByteArray(key) + ' ' + pdf::textString(*value);
     }
     out += "\n/CreationDate (D:" +
            QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1() +

@@ -10,9 +10,6 @@
 
 namespace kw::pdf {
 
-QByteArray textString(const QString& text);
-QByteArray deflate(const QByteArray& data, int level);
-
 class EmbeddedFont {
 public:
     explicit EmbeddedFont(const QRawFont& Font);

@@ -80,7 +80,7 @@ public:
                          QPaintEngine::ObjectBoundingModeGradients |
                          QPaintEngine::ConicalGradientFill | QPaintEngine::RasterOpModes |
                          QPaintEngine::BlendModes)),
-          m_shared(shared), m_resolution(resolution), m_decimals(resolution >= 300 ? 1 : 2) {
+          m_shared(shared), m_resolution(resolution) {
         // Device pixels, origin at the top left, onto the page's points.
         const double k = 72.0 / resolution;
         m_out += "q ";
@@ -99,6 +99,7 @@ public:
     void SetPendingGlyphRun(const QGlyphRun* Run) override { m_pending = Run; }
 
     QByteArray takeContent() {
+        flushLines();
         m_out += "Q\nQ\n";
         return std::move(m_out);
     }
@@ -134,10 +135,12 @@ private:
         int join = -1;
         QByteArray dash = "[] 0";
         int opacity = -1;
+        int font = 0; // with its size: text state lasts beyond each text object
+        double fontSize = 0;
     };
 
     void number(double value) {
-        appendNumber(m_out, value, m_decimals);
+        appendNumber(m_out, value, 2);
         m_out += ' ';
     }
     void point(const QPointF& p) {
@@ -159,8 +162,18 @@ private:
     void opacity(int fill, int stroke);
     bool applyPen();
     bool applyBrush();
-    void ensureClip();
-    void appendPath(const QPainterPath& path, const QTransform& map);
+    void ensureState();
+    // Before anything but solid lines and text that does not touch them: the lines kept
+    // so far are written first.
+    void beginShape() {
+        flushLines();
+        ensureState();
+    }
+    void flushLines();
+    double deviceToUser(double length) const {
+        return length / std::max(lengthScale(m_matrix), 1e-9);
+    }
+    void appendPath(const QPainterPath& path);
     void paintPath(const QPainterPath& path, bool stroke, bool fill);
     void drawRun(const QRawFont& font, const QList<quint32>& glyphs,
                  const QList<QPointF>& positions, QPointF origin);
@@ -169,10 +182,10 @@ private:
 
     Resources& m_shared;
     const int m_resolution;
-    const int m_decimals;
     QByteArray m_out;
     GraphicsState m_gs;
     QTransform m_matrix;
+    QTransform m_emitted; // the painter's transformation the content stream has set
     QPen m_pen;
     QBrush m_brush;
     double m_opacity = 1.0;
@@ -180,6 +193,14 @@ private:
     bool m_clipEnabled = false;
     bool m_clipDirty = false;
     const QGlyphRun* m_pending = nullptr;
+    // Solid lines of one pen, kept until something else is drawn over or under them, so
+    // that lines continuing each other (the column rules of a table, drawn row by row)
+    // become one line. Text that touches none of them is written before them, which shows
+    // the same: neither covers the other.
+    struct PendingLines {
+        QPen pen;
+        std::vector<QLineF> lines;
+    } m_lines;
     std::vector<double> m_widths;
 };
 
@@ -222,24 +243,32 @@ void PaintEngine::updateState(const QPaintEngineState& state) {
     }
 }
 
-// A clip is only ever narrowed in PDF: a changed clip restores the page's state and sets
-// every clip path again.
-void PaintEngine::ensureClip() {
-    if (!m_clipDirty)
+// Drawing is written in the painter's own coordinates under its transformation (set with
+// cm), which for a page picture is one scale for the whole page, so that coordinates stay
+// short. A clip is only ever narrowed in PDF: a changed clip or transformation restores the
+// page's state, sets every clip path again (in device pixels) and then the transformation.
+void PaintEngine::ensureState() {
+    if (!m_clipDirty && m_matrix == m_emitted)
         return;
+    flushLines();
     m_clipDirty = false;
     m_out += "Q q\n";
     m_gs = GraphicsState();
-    if (!m_clipEnabled)
-        return;
-    for (const QPainterPath& clip : m_clips) {
-        if (clip.isEmpty()) {
-            m_out += "0 0 0 0 re W n\n";
-            continue;
+    if (m_clipEnabled) {
+        for (const QPainterPath& clip : m_clips) {
+            if (clip.isEmpty()) {
+                m_out += "0 0 0 0 re W n\n";
+                continue;
+            }
+            appendPath(clip);
+            m_out += clip.fillRule() == Qt::WindingFill ? "W n\n" : "W* n\n";
         }
-        appendPath(clip, QTransform());
-        m_out += clip.fillRule() == Qt::WindingFill ? "W n\n" : "W* n\n";
     }
+    if (!m_matrix.isIdentity()) {
+        matrix(m_matrix);
+        m_out += "cm\n";
+    }
+    m_emitted = m_matrix;
 }
 
 void PaintEngine::opacity(int fill, int stroke) {
@@ -285,9 +314,7 @@ bool PaintEngine::applyPen() {
     color(m_pen.color(), true);
     // Widths in device pixels: a cosmetic pen keeps its width at any scale, 0 is the
     // thinnest line the device shows.
-    const double width = m_pen.isCosmetic() || m_pen.widthF() == 0
-                             ? m_pen.widthF()
-                             : m_pen.widthF() * lengthScale(m_matrix);
+    const double width = m_pen.isCosmetic() ? deviceToUser(m_pen.widthF()) : m_pen.widthF();
     if (width != m_gs.width) {
         appendNumber(m_out, width, 3);
         m_out += " w\n";
@@ -353,10 +380,10 @@ bool PaintEngine::applyBrush() {
     return true;
 }
 
-void PaintEngine::appendPath(const QPainterPath& path, const QTransform& map) {
+void PaintEngine::appendPath(const QPainterPath& path) {
     QRectF rect;
-    if (map.type() <= QTransform::TxScale && pathIsRect(path, &rect)) {
-        const QRectF r = map.mapRect(rect);
+    if (pathIsRect(path, &rect)) {
+        const QRectF r = rect.normalized();
         point(r.topLeft());
         number(r.width());
         number(r.height());
@@ -367,7 +394,7 @@ void PaintEngine::appendPath(const QPainterPath& path, const QTransform& map) {
     QPointF start;
     for (int i = 0; i < count; ++i) {
         const QPainterPath::Element e = path.elementAt(i);
-        const QPointF p = map.map(QPointF(e.x, e.y));
+        const QPointF p(e.x, e.y);
         switch (e.type) {
         case QPainterPath::MoveToElement:
             start = QPointF(e.x, e.y);
@@ -389,8 +416,8 @@ void PaintEngine::appendPath(const QPainterPath& path, const QTransform& map) {
                 point(p);
                 const QPainterPath::Element c2 = path.elementAt(i + 1);
                 const QPainterPath::Element end = path.elementAt(i + 2);
-                point(map.map(QPointF(c2.x, c2.y)));
-                point(map.map(QPointF(end.x, end.y)));
+                point(QPointF(c2.x, c2.y));
+                point(QPointF(end.x, end.y));
                 m_out += "c\n";
             }
             i += 2;
@@ -405,7 +432,7 @@ void PaintEngine::paintPath(const QPainterPath& path, bool stroke, bool fill) {
     if (!stroke && !fill)
         return;
     opacity(fill ? m_brush.color().alpha() : 255, stroke ? m_pen.color().alpha() : 255);
-    appendPath(path, m_matrix);
+    appendPath(path);
     const bool evenOdd = path.fillRule() == Qt::OddEvenFill;
     if (fill && stroke)
         m_out += evenOdd ? "B*\n" : "B\n";
@@ -416,7 +443,7 @@ void PaintEngine::paintPath(const QPainterPath& path, bool stroke, bool fill) {
 }
 
 void PaintEngine::drawPath(const QPainterPath& path) {
-    ensureClip();
+    beginShape();
     const bool fill = applyBrush();
     const bool stroke = applyPen();
     paintPath(path, stroke, fill);
@@ -430,7 +457,7 @@ void PaintEngine::drawPolygon(const QPointF* points, int count, PolygonDrawMode 
     path.moveTo(points[0]);
     for (int i = 1; i < count; ++i)
         path.lineTo(points[i]);
-    ensureClip();
+    beginShape();
     if (mode == PolylineMode) {
         paintPath(path, applyPen(), false);
         return;
@@ -441,38 +468,110 @@ void PaintEngine::drawPolygon(const QPointF* points, int count, PolygonDrawMode 
 }
 
 void PaintEngine::drawLines(const QLineF* lines, int count) {
-    ensureClip();
-    if (count <= 0 || !applyPen())
+    ensureState();
+    if (count <= 0 || m_pen.style() == Qt::NoPen || m_pen.brush().style() == Qt::NoBrush)
         return;
+    if (m_pen.style() == Qt::SolidLine && m_pen.color().alpha() == 255) {
+        if (!m_lines.lines.empty() && m_lines.pen != m_pen)
+            flushLines();
+        m_lines.pen = m_pen;
+        m_lines.lines.insert(m_lines.lines.end(), lines, lines + count);
+        return;
+    }
+    flushLines();
+    applyPen();
     opacity(255, m_pen.color().alpha());
     for (int i = 0; i < count; ++i) {
-        point(m_matrix.map(lines[i].p1()));
+        point(lines[i].p1());
         m_out += "m ";
-        point(m_matrix.map(lines[i].p2()));
+        point(lines[i].p2());
         m_out += "l\n";
     }
     m_out += "S\n";
 }
 
+namespace {
+
+// Lines along one axis joined where they touch, overlap or leave a gap of at most Gap
+// between them: (position across, start, end). Rules drawn cell by cell leave the one pixel
+// a cell's border excludes between one row's line and the next; closing it changes no more
+// than a line width of ink along the rule itself.
+struct AxisLine {
+    double across, from, to;
+    bool operator<(const AxisLine& other) const {
+        return across != other.across ? across < other.across : from < other.from;
+    }
+};
+
+void joinLines(std::vector<AxisLine>& lines, double gap) {
+    std::sort(lines.begin(), lines.end());
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (out > 0 && lines[out - 1].across == lines[i].across &&
+            lines[i].from <= lines[out - 1].to + gap) {
+            lines[out - 1].to = std::max(lines[out - 1].to, lines[i].to);
+            continue;
+        }
+        lines[out++] = lines[i];
+    }
+    lines.resize(out);
+}
+
+} // namespace
+
+void PaintEngine::flushLines() {
+    if (m_lines.lines.empty())
+        return;
+    std::vector<AxisLine> vertical, horizontal;
+    std::vector<QLineF> other;
+    for (const QLineF& line : m_lines.lines) {
+        if (line.x1() == line.x2() && line.y1() != line.y2())
+            vertical.push_back(
+                {line.x1(), std::min(line.y1(), line.y2()), std::max(line.y1(), line.y2())});
+        else if (line.y1() == line.y2() && line.x1() != line.x2())
+            horizontal.push_back(
+                {line.y1(), std::min(line.x1(), line.x2()), std::max(line.x1(), line.x2())});
+        else
+            other.push_back(line);
+    }
+    m_lines.lines.clear();
+    const double width =
+        m_lines.pen.isCosmetic() ? deviceToUser(m_lines.pen.widthF()) : m_lines.pen.widthF();
+    const double gap = std::max(width, deviceToUser(1.0));
+    joinLines(vertical, gap);
+    joinLines(horizontal, gap);
+    const QPen pen = m_pen;
+    m_pen = m_lines.pen;
+    applyPen();
+    opacity(255, 255);
+    m_pen = pen;
+    const auto segment = [this](QPointF from, QPointF to) {
+        point(from);
+        m_out += "m ";
+        point(to);
+        m_out += "l\n";
+    };
+    for (const AxisLine& l : horizontal)
+        segment(QPointF(l.from, l.across), QPointF(l.to, l.across));
+    for (const AxisLine& l : vertical)
+        segment(QPointF(l.across, l.from), QPointF(l.across, l.to));
+    for (const QLineF& l : other)
+        segment(l.p1(), l.p2());
+    m_out += "S\n";
+}
+
 void PaintEngine::drawRects(const QRectF* rects, int count) {
-    ensureClip();
+    beginShape();
     const bool fill = applyBrush();
     const bool stroke = applyPen();
     if (count <= 0 || (!fill && !stroke))
         return;
     opacity(fill ? m_brush.color().alpha() : 255, stroke ? m_pen.color().alpha() : 255);
     for (int i = 0; i < count; ++i) {
-        if (m_matrix.type() <= QTransform::TxScale) {
-            const QRectF r = m_matrix.mapRect(rects[i]);
-            point(r.topLeft());
-            number(r.width());
-            number(r.height());
-            m_out += "re\n";
-        } else {
-            QPainterPath path;
-            path.addRect(rects[i]);
-            appendPath(path, m_matrix);
-        }
+        point(rects[i].topLeft());
+        number(rects[i].width());
+        number(rects[i].height());
+        m_out += "re\n";
     }
     m_out += fill && stroke ? "B\n" : fill ? "f\n" : "S\n";
 }
@@ -484,16 +583,16 @@ void PaintEngine::drawEllipse(const QRectF& rect) {
 }
 
 void PaintEngine::drawPoints(const QPointF* points, int count) {
-    ensureClip();
+    beginShape();
     if (m_pen.style() == Qt::NoPen || count <= 0)
         return;
     color(m_pen.color(), false);
     opacity(m_pen.color().alpha(), 255);
-    const double size = std::max(1.0, m_pen.isCosmetic() || m_pen.widthF() == 0
-                                          ? m_pen.widthF()
-                                          : m_pen.widthF() * lengthScale(m_matrix));
+    // At least a device pixel.
+    const double size = std::max(
+        deviceToUser(1.0), m_pen.isCosmetic() ? deviceToUser(m_pen.widthF()) : m_pen.widthF());
     for (int i = 0; i < count; ++i) {
-        const QPointF p = m_matrix.map(points[i]);
+        const QPointF& p = points[i];
         point(p - QPointF(size / 2, size / 2));
         number(size);
         number(size);
@@ -510,11 +609,11 @@ void PaintEngine::drawImage(const QRectF& rect, const QImage& image, const QRect
     if (part.isEmpty())
         return;
     const int id = m_shared.Image(part == image.rect() ? image : image.copy(part));
-    ensureClip();
+    beginShape();
     opacity(255, 255);
     // The picture's unit square, its first row at the top of the rectangle.
     const QTransform place =
-        QTransform(rect.width(), 0, 0, -rect.height(), rect.left(), rect.bottom()) * m_matrix;
+        QTransform(rect.width(), 0, 0, -rect.height(), rect.left(), rect.bottom());
     m_out += "q ";
     matrix(place);
     m_out += "cm /Im";
@@ -558,10 +657,10 @@ void PaintEngine::fillOutlines(const QRawFont& font, const QList<quint32>& glyph
     for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i)
         outlines.addPath(font.pathForGlyph(glyphs[i]).translated(origin + positions[i]));
     outlines.setFillRule(Qt::WindingFill);
-    ensureClip();
+    beginShape();
     color(m_pen.color(), false);
     opacity(m_pen.color().alpha(), 255);
-    appendPath(outlines, m_matrix);
+    appendPath(outlines);
     m_out += "f\n";
 }
 
@@ -580,25 +679,64 @@ void PaintEngine::drawRun(const QRawFont& font, const QList<quint32>& glyphs,
     }
     m_widths.resize(std::size_t(count));
     m_shared.UseGlyphs(id, glyphs.constData(), count, m_widths.data());
-    ensureClip();
+    ensureState();
+    if (!m_lines.lines.empty()) {
+        // The run's box, generously: a font size above the baseline, half one below.
+        double left = 1e300, right = -1e300, top = 1e300, bottom = -1e300;
+        for (int k = 0; k < count; ++k) {
+            const QPointF at = origin + positions[k];
+            left = std::min(left, at.x());
+            right = std::max(right, at.x() + m_widths[std::size_t(k)] * size / 1000.0);
+            top = std::min(top, at.y() - size);
+            bottom = std::max(bottom, at.y() + size / 2);
+        }
+        const QRectF box(QPointF(left, top), QPointF(right, bottom));
+        const double reach = std::max(m_lines.pen.widthF(), 1.0) + deviceToUser(1.0);
+        for (const QLineF& line : m_lines.lines) {
+            if (QRectF(line.p1(), line.p2())
+                    .normalized()
+                    .adjusted(-reach, -reach, reach, reach)
+                    .intersects(box)) {
+                flushLines();
+                break;
+            }
+        }
+    }
     color(m_pen.color(), false);
     opacity(m_pen.color().alpha(), 255);
-    m_out += "BT /F";
-    m_out += QByteArray::number(id);
-    m_out += " 1 Tf\n";
+    m_out += "BT\n";
+    if (m_gs.font != id || m_gs.fontSize != size) {
+        m_out += "/F";
+        m_out += QByteArray::number(id);
+        m_out += ' ';
+        appendNumber(m_out, size, 3);
+        m_out += " Tf\n";
+        m_gs.font = id;
+        m_gs.fontSize = size;
+    }
     const auto hex = [this](quint32 glyph) {
         const char digits[4] = {HexDigits[(glyph >> 12) & 15], HexDigits[(glyph >> 8) & 15],
                                 HexDigits[(glyph >> 4) & 15], HexDigits[glyph & 15]};
         m_out.append(digits, 4);
     };
-    // Positions closer to the font's advances than a tenth of a page pixel (96 per inch) are
-    // the font's own: what is left is the rounding of the painter's fixed-point advances.
-    const double tolerance = 0.1 * m_resolution / 96.0 / std::max(lengthScale(m_matrix), 1e-9);
+    // Positions closer to the font's advances than a quarter of a page pixel (96 per inch)
+    // are the font's own: what is left is the rounding of the painter's fixed-point advances.
+    const double tolerance = deviceToUser(0.25 * m_resolution / 96.0);
+    QPointF lineStart;
     int i = 0;
     while (i < count) {
+        // The first piece is placed with the text matrix (y downwards like the page),
+        // the others by their offset from the one before.
         const QPointF at = origin + positions[i];
-        matrix(QTransform(size, 0, 0, -size, at.x(), at.y()) * m_matrix);
-        m_out += "Tm [<";
+        if (i == 0) {
+            m_out += "1 0 0 -1 ";
+            point(at);
+            m_out += "Tm [<";
+        } else {
+            point(QPointF(at.x() - lineStart.x(), lineStart.y() - at.y()));
+            m_out += "Td [<";
+        }
+        lineStart = at;
         hex(glyphs[i]);
         double expected = at.x() + m_widths[std::size_t(i)] * size / 1000.0;
         int j = i + 1;

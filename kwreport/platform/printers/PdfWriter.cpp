@@ -351,27 +351,32 @@ struct TPdfWriter::Impl : pdf::Resources {
         const auto found = hatchIds.find(style);
         if (found != hatchIds.end())
             return found->second;
-        // A cell of 6 points (8 page pixels) with lines of half a point; the colour is the
-        // brush's, given where the pattern is used.
-        QByteArray lines;
+        // A cell of 6 points (8 page pixels, as the picture shows on screen) with lines of
+        // half a point; the colour is the brush's, given where the pattern is used. Each
+        // cell reaches a point into its neighbours, so that readers drawing cells one by
+        // one leave no seam between them.
+        QByteArray cell;
         const bool horizontal = style == Qt::HorPattern || style == Qt::CrossPattern;
         const bool vertical = style == Qt::VerPattern || style == Qt::CrossPattern;
         const bool forward = style == Qt::FDiagPattern || style == Qt::DiagCrossPattern;
         const bool backward = style == Qt::BDiagPattern || style == Qt::DiagCrossPattern;
         if (horizontal)
-            lines += "0 3 m 6 3 l ";
+            cell += "-1 2.75 8 0.5 re ";
         if (vertical)
-            lines += "3 0 m 3 6 l ";
+            cell += "2.75 -1 0.5 8 re ";
+        if (horizontal || vertical)
+            cell += "f ";
         if (forward)
-            lines += "-1 7 m 7 -1 l ";
+            cell += "-1 7 m 7 -1 l ";
         if (backward)
-            lines += "-1 -1 m 7 7 l ";
-        lines += "S";
+            cell += "-1 -1 m 7 7 l ";
+        if (forward || backward)
+            cell += "0.5 w S";
         const int object = newObject();
         writeStream(object,
-                    "/Type /Pattern /PatternType 1 /PaintType 2 /TilingType 1 /BBox [0 0 6 6] "
+                    "/Type /Pattern /PatternType 1 /PaintType 2 /TilingType 1 /BBox [-1 -1 7 7] "
                     "/XStep 6 /YStep 6 /Resources << >> /Matrix [1 0 0 1 0 0]",
-                    "0.5 w " + lines, false);
+                    cell, false);
         hatchObjects.push_back(object);
         const int id = int(hatchObjects.size());
         hatchIds.emplace(style, id);
@@ -531,6 +536,21 @@ struct TPdfWriter::Impl : pdf::Resources {
         finished = true;
     }
 };
+
+namespace {
+TPdfWriterOptions& pdfPrinterOptions() {
+    static TPdfWriterOptions options;
+    return options;
+}
+} // namespace
+
+const TPdfWriterOptions& PdfPrinterOptions() {
+    return pdfPrinterOptions();
+}
+
+void SetPdfPrinterOptions(const TPdfWriterOptions& Options) {
+    pdfPrinterOptions() = Options;
+}
 
 TPdfWriter::TPdfWriter(const QString& FileName, const TPdfDocumentInfo& Info,
                        const TPdfWriterOptions& Options)

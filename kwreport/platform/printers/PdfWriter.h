@@ -21,6 +21,11 @@ struct TPdfWriterOptions {
     int CompressionLevel = 6;
 };
 
+// The options the "PDF file" printer writes its files with, for the whole process like the
+// printer's file name (every print to file an archive file, for example).
+const TPdfWriterOptions& PdfPrinterOptions();
+void SetPdfPrinterOptions(const TPdfWriterOptions& Options);
+
 // Writes a PDF file page by page. Each page is a paint device: whatever a QPainter draws on
 // it becomes PDF drawing operators (text as text in embedded font subsets with a Unicode map,
 // so it can be searched and copied; paths, pens, brushes, clipping and pictures). Page

@@ -15,6 +15,11 @@ namespace kw::pdf {
 
 // Appends a number with at most Decimals decimals and without trailing zeros.
 void appendNumber(QByteArray& out, double value, int decimals);
+// A text string: UTF-16BE with its byte-order mark, as hexadecimal digits, so no character
+// needs escaping.
+QByteArray textString(const QString& text);
+// Data in the zlib format of FlateDecode, at a deflate level of 1 to 12 (any thread).
+QByteArray deflate(const QByteArray& data, int level);
 
 // The resources of the document that a page's drawing names: each call gives the number of
 // the resource (/F<n>, /Im<n>, /GS<n>, /P<n>), made when first asked for.

@@ -2,6 +2,7 @@
 
 #include "platform/core/FileErrors.h"
 #include "platform/graphics/Screen.h"
+#include "platform/printers/PdfWriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,9 +16,6 @@
 #include <QPrinterInfo>
 
 #include <climits>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 #include <cmath>
 #include <optional>
 
@@ -105,6 +103,8 @@ QSize paperSizeOfCode(int code) {
 
 struct TPrinter::Impl {
     std::unique_ptr<QPrinter> printer;
+    // The "PDF file" printer's job: our own writer, a page at a time.
+    std::unique_ptr<TPdfWriter> pdf;
     std::unique_ptr<QPainter> painter;
     std::unique_ptr<TPainterCanvas> canvas;
     TDeviceMode devMode;
@@ -120,8 +120,19 @@ struct TPrinter::Impl {
     struct Sizes {
         int dpi = 0;
         QRect paper, printable;
+        QSize points; // the sheet in whole points, as PDF files give it
     };
     std::optional<Sizes> sizes;
+
+    // The next sheet of a "PDF file" job: a page of the paper's size at the printer's
+    // resolution, the previous page ended.
+    void beginPdfSheet() {
+        canvas.reset();
+        painter.reset();
+        const int dpi = sizes->dpi;
+        painter = std::make_unique<QPainter>(pdf->BeginPage(sizes->points, dpi));
+        canvas = std::make_unique<TPainterCanvas>(painter.get(), dpi);
+    }
 };
 
 TPrinter::TPrinter() : d(std::make_unique<Impl>()) {
@@ -397,7 +408,7 @@ int TPrinter::GetDeviceCaps(int Index) const {
         const QRect printable(dots(margins.left()), dots(margins.top()),
                               paper.width() - dots(margins.left()) - dots(margins.right()),
                               paper.height() - dots(margins.top()) - dots(margins.bottom()));
-        d->sizes = Impl::Sizes{dpi, paper, printable};
+        d->sizes = Impl::Sizes{dpi, paper, printable, layout.fullRectPoints().size()};
     }
     const int dpi = d->sizes->dpi;
     const QRect& paper = d->sizes->paper;
@@ -431,56 +442,28 @@ int TPrinter::GetDeviceCaps(int Index) const {
     }
 }
 
-namespace {
-
-// Qt's PDF writer sets aside two blocks of ten megabytes for each page it compresses. By
-// default the C library gives such blocks back to the system when they are freed and maps
-// fresh memory for the next page, which costs more than drawing the page. From the first PDF
-// job on, blocks below 32 MB come from the heap and up to 64 MB of freed heap is kept.
-void keepFreedMemoryForPdfPages() {
-#if defined(__GLIBC__)
-    static const bool once = [] {
-        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
-        return true;
-    }();
-    (void)once;
-#endif
-}
-
-} // namespace
-
 void TPrinter::BeginDoc() {
     if (m_printing)
         throw EPrinter(QStringLiteral("Printing in progress"));
     applyDevMode();
+    if (isPdf()) {
+        // A file that cannot be written is a file error for the caller to report (the
+        // writer names it), not a printer failure that ends the job quietly.
+        TPdfDocumentInfo info = m_documentInfo;
+        info.Title = m_title;
+        GetDeviceCaps(LOGPIXELSX); // the sheet's sizes, read once for the job
+        d->pdf = std::make_unique<TPdfWriter>(outputFileName(), info, PdfPrinterOptions());
+        d->beginPdfSheet();
+        m_printing = true;
+        m_aborted = false;
+        m_page = 1;
+        return;
+    }
     QPrinter& p = *d->printer;
     p.setDocName(m_title);
-    if (isPdf()) {
-        keepFreedMemoryForPdfPages();
-        p.setOutputFileName(outputFileName());
-        p.setCreator(m_documentInfo.Creator);
-    }
     d->painter = std::make_unique<QPainter>();
     if (!d->painter->begin(&p)) {
         d->painter.reset();
-        // A file that cannot be written is a file error for the caller to report, not a
-        // printer failure that ends the job quietly.
-        if (isPdf()) {
-            const QString file = QFileInfo(outputFileName()).absoluteFilePath();
-            QString reason;
-            if (QFileInfo(file).isDir()) {
-                reason = QStringLiteral("It is a folder.");
-            } else {
-                const bool existed = QFileInfo::exists(file);
-                QFile probe(file);
-                if (!probe.open(QIODevice::Append))
-                    reason = probe.errorString();
-                else if (!existed)
-                    probe.remove();
-            }
-            throw CannotCreateFile(file, reason);
-        }
         throw EPrinter(
             QStringLiteral("Printer \"%1\" cannot start the job").arg(DevMode().DeviceName));
     }
@@ -493,9 +476,21 @@ void TPrinter::BeginDoc() {
 void TPrinter::NewPage() {
     if (!m_printing)
         throw EPrinter(QStringLiteral("Printer is not currently printing"));
-    d->canvas.reset();
-    d->printer->newPage();
-    d->canvas = std::make_unique<TPainterCanvas>(d->painter.get(), d->printer->resolution());
+    if (d->pdf) {
+        // Ending a page may write the pages before it: a file that fails then is a printer
+        // error naming the file, as for the end of the job.
+        try {
+            d->beginPdfSheet();
+        } catch (const EPrinter&) {
+            throw;
+        } catch (const Exception& e) {
+            throw EPrinter(e.Message());
+        }
+    } else {
+        d->canvas.reset();
+        d->printer->newPage();
+        d->canvas = std::make_unique<TPainterCanvas>(d->painter.get(), d->printer->resolution());
+    }
     ++m_page;
 }
 
@@ -506,13 +501,11 @@ void TPrinter::EndDoc() {
     d->painter->end();
     d->painter.reset();
     m_printing = false;
-    if (isPdf()) {
-        TPdfDocumentInfo info = m_documentInfo;
-        info.Title = m_title;
-        if (info.Producer.isEmpty())
-            info.Producer = PdfProducer();
+    if (d->pdf) {
+        // The writer is freed also when finishing fails: no file is left then.
+        const std::unique_ptr<TPdfWriter> pdf = std::move(d->pdf);
         try {
-            WritePdfDocumentInfo(outputFileName(), info);
+            pdf->Finish();
         } catch (const Exception& e) {
             throw EPrinter(e.Message());
         }
@@ -523,12 +516,18 @@ void TPrinter::Abort() {
     if (!m_printing)
         return;
     d->canvas.reset();
+    if (d->pdf) {
+        d->painter.reset();
+        d->pdf.reset(); // the file it was writing is dropped
+        QFile::remove(outputFileName());
+        m_printing = false;
+        m_aborted = true;
+        return;
+    }
     d->printer->abort();
     if (d->painter->isActive())
         d->painter->end();
     d->painter.reset();
-    if (isPdf())
-        QFile::remove(outputFileName());
     m_printing = false;
     m_aborted = true;
 }
