@@ -1,6 +1,8 @@
 // The picture filters: every record of the pages played again into one new recording.
+
+#include "export/ExportMetafile.h"
+
 #include "export/ExportSupport_p.h"
-#include "export/KwRExprt.h"
 #include "platform/graphics/Metafile.h"
 #include "platform/graphics/WmfWriter.h"
 

@@ -1,7 +1,9 @@
 // The text-only PDF writer: the collected items at their own places in the standard Type 1
 // fonts, on one page of the export frame.
+
+#include "export/ExportPdf.h"
+
 #include "export/ExportSupport_p.h"
-#include "export/KwRExprt.h"
 #include "platform/graphics/Gdi.h"
 
 #include <QDateTime>

@@ -1,7 +1,9 @@
 // The RTF writer: one bordered table; the body goes to a temporary file first, because the
 // font and colour tables in front of it are known only once the body is written.
+
+#include "export/ExportRtf.h"
+
 #include "export/ExportSupport_p.h"
-#include "export/KwRExprt.h"
 #include "platform/core/Exceptions.h"
 #include "platform/graphics/Gdi.h"
 

@@ -73,3 +73,10 @@ QByteArray toCodePage(const QString& Text, int CodePage);
 QString colorText(TColor Color);
 
 } // namespace kw::exportsupport
+
+namespace kw {
+
+// Text in the ANSI code page; characters it cannot hold become "?".
+QByteArray ToAnsi(const QString& Text);
+
+} // namespace kw

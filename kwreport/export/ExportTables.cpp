@@ -1,7 +1,10 @@
 // The writers of the cell grid: CSV, HTML, and the row-and-cell walk with its XML, Excel,
 // Lotus 1-2-3 and Quattro Pro records.
+
+#include "export/ExportTables.h"
+
 #include "export/ExportSupport_p.h"
-#include "export/KwRExprt.h"
+#include "export/KwRExprt.h" // ExportPartFileName
 #include "platform/graphics/Gdi.h"
 #include "platform/graphics/OemCodePage.h"
 

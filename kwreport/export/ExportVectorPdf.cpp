@@ -1,7 +1,9 @@
 // The vector PDF filter: the page pictures rebuilt record by record and written through the
 // "PDF file" printer's path, so a PDF looks the same whether printed or exported.
+
+#include "export/ExportVectorPdf.h"
+
 #include "export/ExportSupport_p.h"
-#include "export/KwRExprt.h"
 #include "platform/core/Exceptions.h"
 #include "platform/graphics/Metafile.h"
 #include "print/PrintKw.h"

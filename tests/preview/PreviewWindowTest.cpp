@@ -496,6 +496,16 @@ TEST(ShowPreview, OpensTheStandardWindowOrTheApplicationsOwn) {
     EXPECT_EQ(windows, 1);
     EXPECT_EQ(report.Generated, 1);
     EXPECT_EQ(events.calls, (QStringList{"before", "own", "after"}));
+
+    // An own preview whose object is gone: the standard window again.
+    events.calls.clear();
+    {
+        PreviewEvents gone;
+        report.OnPreview = TMethod{&gone, QStringLiteral("Own")};
+    }
+    report.ShowPreview(false);
+    EXPECT_EQ(windows, 2);
+    EXPECT_EQ(events.calls, (QStringList{"before", "window", "after"}));
     SetDialogTestHook(nullptr);
 }
 
