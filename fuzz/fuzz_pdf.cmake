@@ -1,0 +1,1 @@
+kw_add_fuzzer(fuzz_pdf LIBS kw_platform_printers kw_platform_graphics)
