@@ -241,16 +241,6 @@ QString applySection(const QString& s, const SectionLayout& layout, std::string_
 
 } // namespace
 
-QStringView TrimBlanks(QStringView text) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin].unicode() <= 32)
-        ++begin;
-    while (end > begin && text[end - 1].unicode() <= 32)
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 bool TryStrToFloat(const QString& text, double& value) {
     return TryStrToFloat(text, value, formatSettings().DecimalSeparator);
 }

@@ -12,7 +12,15 @@ namespace kw {
 // formatSettings()) and an optional exponent ("1E5", "2.5e-3"). Thousands separators are
 // not accepted.
 // The text without the blanks (codes 0-32) around it.
-QStringView TrimBlanks(QStringView text);
+inline QStringView TrimBlanks(QStringView text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin].unicode() <= 32)
+        ++begin;
+    while (end > begin && text[end - 1].unicode() <= 32)
+        --end;
+    return text.mid(begin, end - begin);
+}
 bool TryStrToFloat(const QString& text, double& value);
 bool TryStrToFloat(const QString& text, double& value, QChar decimalSeparator);
 // As TryStrToFloat; raises EConvertError "'%s' is not a valid floating point value".
