@@ -157,9 +157,6 @@ public:
         TEvent<void(kw::TCanvas* ACanvas, QString& Text, QRect& ARect, int& Flags)>;
     TDrawTextEvent OnDrawText;
 
-    // Set at every page start; the descendants clear it once they have reacted.
-    bool PageStarted = false;
-
     // Expands and prints (or only measures) the lines of a header or footer block at
     // CurrentY: the per-page lines or the once-only ones. Returns the height.
     int PrintLines(TStrings* Lines, TFont* Font, TBlockLines Kind, TLinesAction Action);
@@ -173,6 +170,9 @@ public:
     void StartPage(bool NewBar) override;
 
 protected:
+    // Set at every page start; the descendants clear it once they have reacted.
+    bool PageStarted = false;
+
     // The once-only header lines after the first page's header, and the once-only footer
     // lines after the data (on a new page when they do not fit).
     void PrintOnceOnlyHeader();

@@ -230,11 +230,6 @@ public:
     // StartPage or EndDoc.
     TMetafileCanvas* Canvas() const { return m_canvas.get(); }
 
-    // Layout cursors of Generate, in screen pixels of the page.
-    int CurrentY = 0;
-    int BottomY = 0;
-    int LastHeight = 0;
-
     void ClearPages();
     int GetPageCount() const;
     int GetBarCount() const;
@@ -284,6 +279,11 @@ public:
     virtual void StartPage(bool NewBar);
 
 protected:
+    // Layout cursors of Generate, in screen pixels of the page.
+    int CurrentY = 0;
+    int BottomY = 0;
+    int LastHeight = 0;
+
     // TwoPass lives here because the page queries consult it; TKwPrintComponent publishes it.
     bool m_twoPass = false;
 
