@@ -9,6 +9,7 @@
 #include "print/KwRPESet.h"
 #include "widgets/ExecDialog.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFileDialog>
@@ -109,6 +110,20 @@ std::optional<TKwRLangID> LanguageFromCode(const QString& Code) {
             return TKwRLangID(i);
     }
     return std::nullopt;
+}
+
+int CheckedIndex(QAction* const* Items, int Count) {
+    for (int i = 0; i < Count; ++i) {
+        if (Items[i]->isChecked())
+            return i;
+    }
+    return 0;
+}
+
+void ChooseItem(QAction* const* Items, int Count, int Index) {
+    if (Index < 0 || Index >= Count || Items[Index]->isChecked())
+        return;
+    Items[Index]->trigger();
 }
 
 TDemoTitlePanel::TDemoTitlePanel(QWidget* parent) : QWidget(parent) {

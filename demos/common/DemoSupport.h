@@ -19,6 +19,7 @@
 #include <functional>
 #include <optional>
 
+class QAction;
 class QWidget;
 
 namespace kw {
@@ -57,6 +58,12 @@ DemoOptions ParseDemoOptions(const QStringList& Arguments, const QString& Progra
 
 // The language of a code (en ru uk de fr es), nothing for an unknown code.
 std::optional<kw::TKwRLangID> LanguageFromCode(const QString& Code);
+
+// The position of the first checked item of a menu's radio group, 0 when none is checked.
+int CheckedIndex(QAction* const* Items, int Count);
+// Chooses the item at Index of a radio group as a click would, unless it is out of the group
+// or already chosen.
+void ChooseItem(QAction* const* Items, int Count, int Index);
 
 // The panel at the right of the status bar: the program's title drawn twice, in white and
 // slightly offset in green, in bold italic Arial.

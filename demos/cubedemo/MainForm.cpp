@@ -224,18 +224,11 @@ void TfrmMain::buildToolBar() {
 }
 
 int TfrmMain::CheckedLanguage() const {
-    for (int i = 0; i < 6; ++i) {
-        if (miLanguages[i]->isChecked())
-            return i;
-    }
-    return 0;
+    return CheckedIndex(miLanguages, LanguageCount);
 }
 
 void TfrmMain::SelectLanguage(TKwRLangID Language) {
-    const int index = int(Language);
-    if (index < 0 || index >= LanguageCount || miLanguages[index]->isChecked())
-        return;
-    miLanguages[index]->trigger();
+    ChooseItem(miLanguages, LanguageCount, int(Language));
 }
 
 void TfrmMain::ApplyCommonOptions(TKwPrintBaseComponent* Component) {

@@ -61,7 +61,7 @@ public:
 
     QAction* miReportDescription = nullptr;
     QAction* miExit = nullptr;
-    QAction* miLanguages[6] = {};
+    QAction* miLanguages[kw::LanguageCount] = {};
     QAction* miAutoDetect = nullptr;
     QAction* miAutoFit = nullptr;
     QAction* miWordWrap = nullptr;

@@ -56,15 +56,6 @@ QAction* checkItem(QMenu* Menu, const QString& Text, bool Checked, const QString
     return item;
 }
 
-// The position of the first checked item of a radio group, 0 when none is checked.
-int checkedIndex(QAction* const* Items, int Count) {
-    for (int i = 0; i < Count; ++i) {
-        if (Items[i]->isChecked())
-            return i;
-    }
-    return 0;
-}
-
 } // namespace
 
 QIcon ReportDemoIcon(const QString& Name) {
@@ -446,14 +437,11 @@ void TfrmMain::arrangeIcons() {
 // --- options ------------------------------------------------------------------------------
 
 int TfrmMain::CheckedLanguage() const {
-    return checkedIndex(miLanguages, LanguageCount);
+    return CheckedIndex(miLanguages, LanguageCount);
 }
 
 void TfrmMain::SelectLanguage(TKwRLangID Language) {
-    const int index = int(Language);
-    if (index < 0 || index >= LanguageCount || miLanguages[index]->isChecked())
-        return;
-    miLanguages[index]->trigger();
+    ChooseItem(miLanguages, LanguageCount, int(Language));
 }
 
 void TfrmMain::ApplyCommonOptions(TKwPrintBaseComponent* Component) {
@@ -469,9 +457,9 @@ void TfrmMain::ApplyDataOptions(TKwPrintData* Report) {
     Report->SetWordWrapHeader(miWordWrapHeader->isChecked());
     static const TKwPrintData::TPrintRecNo recNos[] = {
         TKwPrintData::rnNone, TKwPrintData::rnFirstCol, TKwPrintData::rnFirstColOnEachBar};
-    Report->SetPrintRecNo(recNos[checkedIndex(miRecNo, 3)]);
-    Report->Style()->SetRowStyle(checkedIndex(miGridStyle, 2) == 1 ? rsPriceList : rsNormal);
-    Report->SetColumnSource(checkedIndex(miColumnSource, 2) == 1 ? TKwPrintData::csDataSet
+    Report->SetPrintRecNo(recNos[CheckedIndex(miRecNo, 3)]);
+    Report->Style()->SetRowStyle(CheckedIndex(miGridStyle, 2) == 1 ? rsPriceList : rsNormal);
+    Report->SetColumnSource(CheckedIndex(miColumnSource, 2) == 1 ? TKwPrintData::csDataSet
                                                                  : TKwPrintData::csDBGrid);
 }
 
