@@ -239,6 +239,16 @@ QSize TCanvas::TextExtent(const QString& Text) {
 
 namespace {
 
+// std::lround without the library call: halves away from zero. Exact for the positions of
+// text, whose fraction x - trunc(x) a double holds without loss.
+inline long roundHalfAway(double x) {
+    if (!(x > -1e15 && x < 1e15))
+        return std::lround(x);
+    const long whole = long(x);
+    const double fraction = x - double(whole);
+    return fraction >= 0.5 ? whole + 1 : (fraction <= -0.5 ? whole - 1 : whole);
+}
+
 struct TextLine {
     qsizetype start = 0; // into the cleaned text
     qsizetype length = 0;
@@ -364,7 +374,7 @@ public:
     }
     // The exact position after Count characters of the line measured last.
     double at(qsizetype Count) const { return m_cum[std::size_t(Count)]; }
-    int width(qsizetype Count) const { return int(std::lround(at(Count))); }
+    int width(qsizetype Count) const { return int(roundHalfAway(at(Count))); }
 
     // The integer advances of the line measured last whose running sums are its rounded
     // positions, the advances of an ellipsis after Length characters added when asked for.
@@ -372,7 +382,7 @@ public:
         Dx.resize(std::size_t(Length));
         long previous = 0;
         for (qsizetype i = 0; i < Length; ++i) {
-            const long next = std::lround(at(i + 1));
+            const long next = roundHalfAway(at(i + 1));
             Dx[std::size_t(i)] = std::int32_t(next - previous);
             previous = next;
         }
@@ -381,7 +391,7 @@ public:
         double x = at(Length);
         for (const QChar ch : kEllipsis) {
             const double next = x + m_fm.advance(ch.unicode());
-            Dx.push_back(std::int32_t(std::lround(next) - std::lround(x)));
+            Dx.push_back(std::int32_t(roundHalfAway(next) - roundHalfAway(x)));
             x = next;
         }
     }
@@ -484,12 +494,12 @@ void cutWithEllipsis(std::vector<TextLine>& Lines, LineMeasure& Measure, const Q
             continue;
         Measure.measure(line.start, line.length);
         qsizetype keep = line.length;
-        while (keep > 0 && std::lround(Measure.at(keep) + ellipsisWidth) > BoxWidth)
+        while (keep > 0 && roundHalfAway(Measure.at(keep) + ellipsisWidth) > BoxWidth)
             --keep;
         if (keep > 0 && Text[line.start + keep].isLowSurrogate())
             --keep;
         line.length = keep;
-        line.width = int(std::lround(Measure.at(keep) + ellipsisWidth));
+        line.width = int(roundHalfAway(Measure.at(keep) + ellipsisWidth));
         line.ellipsis = true;
     }
 }
