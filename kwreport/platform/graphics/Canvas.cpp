@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QHash>
 #include <QPainter>
+#include <QVarLengthArray>
 
 #include <cmath>
 
@@ -272,6 +273,9 @@ double pairAdvance(const FontMetrics& fm, QStringView pair) {
 
 const QString kEllipsis = QStringLiteral("...");
 
+// The lines of a text: most texts have a few, held without a heap allocation.
+using LineList = QVarLengthArray<TextLine, 8>;
+
 } // namespace
 
 double characterAdvance(const FontMetrics& Metrics, QStringView Text, qsizetype Index) {
@@ -427,7 +431,7 @@ qsizetype lineCut(QStringView Paragraph, qsizetype Overflow, qsizetype LastBlank
 
 // The lines of one paragraph from Start to End: greedy breaking after blanks.
 void breakParagraph(LineMeasure& Measure, const QString& Text, qsizetype Start, qsizetype End,
-                    const TextFormat& Format, int BoxWidth, std::vector<TextLine>& Lines) {
+                    const TextFormat& Format, int BoxWidth, LineList& Lines) {
     qsizetype lineStart = Start;
     while (true) {
         const qsizetype len = End - lineStart;
@@ -464,9 +468,9 @@ void breakParagraph(LineMeasure& Measure, const QString& Text, qsizetype Start, 
 }
 
 // The lines of the text: a paragraph ends at a line end unless the text is one line.
-std::vector<TextLine> breakLines(LineMeasure& Measure, const QString& Text,
-                                 const TextFormat& Format, int BoxWidth) {
-    std::vector<TextLine> lines;
+LineList breakLines(LineMeasure& Measure, const QString& Text, const TextFormat& Format,
+                    int BoxWidth) {
+    LineList lines;
     const qsizetype n = Text.size();
     qsizetype pos = 0;
     while (true) {
@@ -484,7 +488,7 @@ std::vector<TextLine> breakLines(LineMeasure& Measure, const QString& Text,
 }
 
 // A line wider than the box keeps what fits before "...".
-void cutWithEllipsis(std::vector<TextLine>& Lines, LineMeasure& Measure, const QString& Text,
+void cutWithEllipsis(LineList& Lines, LineMeasure& Measure, const QString& Text,
                      const FontMetrics& Metrics, int BoxWidth) {
     double ellipsisWidth = 0;
     for (const QChar ch : kEllipsis)
@@ -514,7 +518,7 @@ int TCanvas::drawText(const QString& Text, QRect& Rect, std::uint32_t Format, QS
     const QString clean = cleanText(Text, format, underlined);
     const int boxWidth = Rect.width();
     LineMeasure measure(fm, clean, format, m_textPositions);
-    std::vector<TextLine> lines = breakLines(measure, clean, format, boxWidth);
+    LineList lines = breakLines(measure, clean, format, boxWidth);
     if (format.ellipsis)
         cutWithEllipsis(lines, measure, clean, fm, boxWidth);
 
