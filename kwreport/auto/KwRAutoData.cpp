@@ -518,8 +518,9 @@ int TKwPrintData::Generation::measure(const TFont* font, const QString& text, in
     r.SelectFont(font);
     // One line of text is as high as the font; only wrapped or multi-line text needs the
     // full measurement.
-    if (!(flags & DT_WORDBREAK) && !text.contains(QLatin1Char('\n')) &&
-        !text.contains(QLatin1Char('\r')))
+    if (!(flags & DT_WORDBREAK) && std::none_of(text.cbegin(), text.cend(), [](QChar c) {
+            return c == QLatin1Char('\n') || c == QLatin1Char('\r');
+        }))
         return canvas->Metrics().height();
     QRect rect(0, 0, width, 0);
     return canvas->DrawText(text, rect, flags | DT_CALCRECT | DT_NOPREFIX);
