@@ -145,6 +145,22 @@ TEST_F(PdfPrinter, AbortLeavesNoFile) {
     EXPECT_FALSE(QFile::exists(pdf));
 }
 
+TEST_F(PdfPrinter, AbortKeepsTheFileThatWasThereBefore) {
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("earlier.pdf"));
+    QFile earlier(pdf);
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write("the report printed yesterday");
+    earlier.close();
+    TPrinter::SetPdfFileName(pdf);
+    printer.BeginDoc();
+    printer.Canvas()->TextOut(10, 10, QStringLiteral("never printed"));
+    printer.NewPage();
+    printer.Abort();
+    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+    EXPECT_EQ(earlier.readAll(), QByteArray("the report printed yesterday"));
+}
+
 // A PDF file that cannot be written is a file error naming the file, not a quiet end.
 TEST_F(PdfPrinter, UnwritableFileIsAFileError) {
     QTemporaryDir dir;

@@ -5,7 +5,6 @@
 #include "platform/printers/PdfWriter.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLibrary>
 #include <QPageLayout>
@@ -518,8 +517,9 @@ void TPrinter::Abort() {
     d->canvas.reset();
     if (d->pdf) {
         d->painter.reset();
-        d->pdf.reset(); // the file it was writing is dropped
-        QFile::remove(outputFileName());
+        // The writer drops the file it was writing; a file that stood at the target before
+        // the job is left as it was.
+        d->pdf.reset();
         m_printing = false;
         m_aborted = true;
         return;
