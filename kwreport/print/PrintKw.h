@@ -287,16 +287,14 @@ protected:
     // TwoPass lives here because the page queries consult it; TKwPrintComponent publishes it.
     bool m_twoPass = false;
 
-private:
-    friend class TKwRCompositeReport;
-    friend class PrepareScope;
-    friend class PrintScope;
+    // Adds a finished page to the store (a composite's pages are its components' pages).
+    void AddPage(std::unique_ptr<TPageInfo> Page) { m_pages.Add(std::move(Page)); }
 
+private:
     void endRecording();
     // The counts the pages of the store give, whatever pass made them.
     int storePageCount() const;
     int storeBarCount() const;
-    QString progressCaption() const;
     PrintSetupSource setupSource() const;
     void printPages(const QStringList& PageList, int Copies, bool Collate);
 
