@@ -1,6 +1,7 @@
 #include "auto/KwRAuto.h"
 
 #include "auto/KwRAuto_p.h"
+#include "auto/TableLayout_p.h"
 #include "expr/DataSetUtils.h"
 #include "platform/core/DateTimeFormat.h"
 #include "platform/graphics/Bitmap.h"

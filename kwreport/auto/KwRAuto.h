@@ -318,24 +318,6 @@ struct TColumnInfo {
     QObject* GridItem = nullptr; // the grid's column item, when the grid has one
 };
 
-// Column positions, bar splitting and total widths shared by the table reports.
-class TableLayout {
-public:
-    std::vector<TColumnInfo> Columns;
-    int GapHorizontal = 2;
-
-    // Scales (AutoFit) and places the columns in a printable width.
-    void Place(int PrintableWidth, bool AutoFit);
-    // Width of columns First..Last with the fixed columns repeated for every further bar.
-    int TotalWidth(int First, int Last, int PrintableWidth) const;
-    // The last column of a bar starting at First in Available pixels; fixed columns left
-    // of First take their room too. Never less than First.
-    int BarLastColumn(int First, int Available) const;
-    // The x of a column's text area in a bar starting at First, or -1 when the column is
-    // not in that bar.
-    int ColumnX(int Index, int First, int LeftMargin) const;
-};
-
 class TKwPrintData : public TKwAutoPrint {
     Q_OBJECT
     Q_PROPERTY(TColumnSource ColumnSource READ ColumnSource WRITE SetColumnSource)
@@ -404,9 +386,7 @@ public:
     // Raises when it is missing or not active.
     TDataSet* ReportedDataSet() const;
     // The columns of the last generation.
-    const std::vector<TColumnInfo>& Columns() const { return m_layout.Columns; }
-    // The cell text of a field (memo text, empty for pictures, blank zeros).
-    QString CellText(const TField* Field) const;
+    const std::vector<TColumnInfo>& Columns() const;
 
     void Generate() override;
     void StartPage(bool NewBar) override;
@@ -415,43 +395,8 @@ protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
-    struct Group;
+    class Generation;
     enum class GridKind { None, Columns, Selected, Fields };
-
-    void buildColumns(TDataSet* dataSet);
-    void addDataSetColumns(TDataSet* dataSet);
-    void addFieldColumn(TField* field, QObject* item);
-    bool isStandardGrid() const;
-    bool gridOption(const char* flag) const;
-    bool showsTitles() const;
-    bool showsRowLines() const;
-    bool showsColLines() const;
-    const TFont* cellFont(const TColumnInfo& column) const;
-    const TFont* titleFont(const TColumnInfo& column) const;
-    int measure(const TFont* font, const QString& text, int width, std::uint32_t flags);
-    int titleHeight();
-    int rowHeight(int recordNumber);
-    void printTitles(int barWidth);
-    void printRow(int recordNumber, int height, int barWidth);
-    // A row taller than the free part of a page, over as many pages as it needs.
-    void printTallRow(int recordNumber, int barWidth);
-    void drawColumnLines(int top, int height, int barWidth);
-    int selectedCount() const;
-    TBookmark selectedBookmark(int index) const;
-    bool calcApplies(const TKwRACalculation* calc, bool endReached, bool measuring) const;
-    std::vector<std::vector<TKwRACalculation*>> calcLines(bool endReached) const;
-    QString calcText(const TKwRACalculation* calc, int column);
-    int calcLineHeight(const std::vector<TKwRACalculation*>& line);
-    int calcRowHeight(bool endReached);
-    void printCalcRow(bool endReached, int height, int barWidth);
-    // The steps of generation: the groups of the calculations, started again for every bar;
-    // one bar of every record; one record with the calculation row that may follow it; a new
-    // page within a bar, under the titles again where they repeat.
-    void startGroups(TDataSet* dataSet);
-    void printBar(TDataSet* dataSet, int barWidth);
-    void printRecord(TDataSet* dataSet, int recordNumber, int barWidth);
-    void printCalculationsDue(TDataSet* dataSet, int recordNumber, int barWidth);
-    void continueOnNewPage(int barWidth);
 
     TColumnSource m_columnSource = csDBGrid;
     TCustomControl* m_dbGrid = nullptr;
@@ -465,18 +410,7 @@ private:
     bool m_selectedRecord = false;
     TPrintRecNo m_printRecNo = rnNone;
     std::unique_ptr<TKwRACalculations> m_calculations;
-
-    // Generation state.
-    TableLayout m_layout;
-    TDataSet* m_reported = nullptr;
-    std::vector<TField*> m_columnFields;
-    QStringList m_rowTexts;      // the cell texts of the row being printed
-    bool m_continuedRow = false; // printing the part of a tall row after its first page
-    std::vector<Group> m_groups;
-    int m_firstColumn = 0;
-    int m_lastColumn = 0;
-    bool m_bySelection = false; // the records chosen in the grid, not every record
-    int m_selected = 0;         // how many records are chosen
+    std::unique_ptr<Generation> m_generation;
 };
 
 using TColumnSource = TKwPrintData::TColumnSource;
@@ -506,7 +440,8 @@ public:
     bool AutoFit() const { return m_autoFit; }
     void SetAutoFit(bool Value) { m_autoFit = Value; }
 
-    const std::vector<TColumnInfo>& Columns() const { return m_layout.Columns; }
+    // The columns of the last generation.
+    const std::vector<TColumnInfo>& Columns() const;
 
     void Generate() override;
 
@@ -538,21 +473,16 @@ protected:
     void AddColumn(int Width, bool Fixed);
 
 private:
+    struct Generation;
     // The text of a cell as printed, with the canvas font already the cell's.
     QString printedCellText(int Column, int Row);
-    static std::uint32_t cellFlags(const TColumnInfo& Column);
     // A row taller than a page: the lines that fit print on this page, the rest on the next.
     void printTallRow(int Row, int BarWidth);
-
-    // While a tall row prints, the part of each cell on the current page.
-    QStringList m_slice;
 
     int m_gapHorizontal = 2;
     int m_gapVertical = 2;
     bool m_autoFit = false;
-    TableLayout m_layout;
-    int m_firstColumn = 0;
-    int m_lastColumn = 0;
+    std::unique_ptr<Generation> m_generation;
 };
 
 // Prints a string grid: its cells, fixed rows as titles, its column widths and grid lines.
@@ -604,10 +534,6 @@ public:
 
     void Generate() override;
 
-    // The text of one line of the file's bytes: ANSI (or UTF-8 when the file is UTF-8), or
-    // with cpASCII the OEM code page.
-    QString DecodeLine(const QByteArray& Bytes) const;
-
 private:
     bool chooseFile();
     // The decoded lines of the file; raises when it cannot be read or is no text file.
@@ -619,8 +545,5 @@ private:
 
 using TCodePage = TKwPrintText::TCodePage;
 using enum TKwPrintText::TCodePage;
-
-// The OEM code page that goes with an ANSI code page (866 for Cyrillic, else 437).
-int oemCodePageFor(int AnsiCodePage);
 
 } // namespace kw

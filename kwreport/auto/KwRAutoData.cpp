@@ -1,6 +1,7 @@
 #include "auto/KwRAuto.h"
 
 #include "auto/KwRAuto_p.h"
+#include "auto/TableLayout_p.h"
 #include "expr/ExprEval.h"
 #include "platform/classes/ComponentReference.h"
 #include "platform/controls/DBGrid.h"
@@ -156,20 +157,86 @@ TKwRACalculations::TKwRACalculations(TPersistent* AOwner)
 // ---------------------------------------------------------------------------------------
 // TKwPrintData
 
-struct TKwPrintData::Group {
-    QString FieldName;
-    TField* Field = nullptr;
-    std::optional<Variant> RowValue;
-    std::optional<Variant> NextValue;
-    bool Changed() const {
-        return !RowValue || !NextValue || compareValues(*RowValue, *NextValue) != 0;
-    }
+// The layout and the running state of one generation: the columns and their fields, the
+// bar being printed, the groups of the calculations and the texts of the row in hand. The
+// columns stay after the generation, for Columns().
+class TKwPrintData::Generation {
+public:
+    explicit Generation(TKwPrintData& report) : r(report) {}
+
+    const std::vector<TColumnInfo>& columns() const { return m_layout.Columns; }
+    // Builds the columns and prints every bar, each on pages of its own.
+    void printBars(TDataSet* dataSet);
+
+private:
+    struct Group {
+        QString FieldName;
+        TField* Field = nullptr;
+        std::optional<Variant> RowValue;
+        std::optional<Variant> NextValue;
+        bool Changed() const {
+            return !RowValue || !NextValue || compareValues(*RowValue, *NextValue) != 0;
+        }
+    };
+
+    // The cell text of a field (memo text, empty for pictures, blank zeros).
+    QString cellText(const TField* Field) const;
+    void buildColumns(TDataSet* dataSet);
+    void addDataSetColumns(TDataSet* dataSet);
+    void addFieldColumn(TField* field, QObject* item);
+    bool isStandardGrid() const;
+    bool gridOption(const char* flag) const;
+    bool showsTitles() const;
+    bool showsRowLines() const;
+    bool showsColLines() const;
+    const TFont* cellFont(const TColumnInfo& column) const;
+    const TFont* titleFont(const TColumnInfo& column) const;
+    int measure(const TFont* font, const QString& text, int width, std::uint32_t flags);
+    int titleHeight();
+    int rowHeight(int recordNumber);
+    void printTitles(int barWidth);
+    void printRow(int recordNumber, int height, int barWidth);
+    // A row taller than the free part of a page, over as many pages as it needs.
+    void printTallRow(int recordNumber, int barWidth);
+    void drawColumnLines(int top, int height, int barWidth);
+    int selectedCount() const;
+    TBookmark selectedBookmark(int index) const;
+    bool calcApplies(const TKwRACalculation* calc, bool endReached, bool measuring) const;
+    std::vector<std::vector<TKwRACalculation*>> calcLines(bool endReached) const;
+    QString calcText(const TKwRACalculation* calc, int column);
+    int calcLineHeight(const std::vector<TKwRACalculation*>& line);
+    int calcRowHeight(bool endReached);
+    void printCalcRow(bool endReached, int height, int barWidth);
+    // The steps of a bar: the groups of the calculations, started again for every bar; one
+    // bar of every record; one record with the calculation row that may follow it; a new
+    // page within a bar, under the titles again where they repeat.
+    void startGroups(TDataSet* dataSet);
+    void printBar(TDataSet* dataSet, int barWidth);
+    void printRecord(TDataSet* dataSet, int recordNumber, int barWidth);
+    void printCalculationsDue(TDataSet* dataSet, int recordNumber, int barWidth);
+    void continueOnNewPage(int barWidth);
+
+    TKwPrintData& r;
+    TableLayout m_layout;
+    std::vector<TField*> m_columnFields;
+    QStringList m_rowTexts;      // the cell texts of the row being printed
+    bool m_continuedRow = false; // printing the part of a tall row after its first page
+    std::vector<Group> m_groups;
+    int m_firstColumn = 0;
+    int m_lastColumn = 0;
+    bool m_bySelection = false; // the records chosen in the grid, not every record
+    int m_selected = 0;         // how many records are chosen
 };
 
 TKwPrintData::TKwPrintData(TComponent* AOwner)
-    : TKwAutoPrint(AOwner), m_calculations(std::make_unique<TKwRACalculations>(this)) {}
+    : TKwAutoPrint(AOwner), m_calculations(std::make_unique<TKwRACalculations>(this)),
+      m_generation(std::make_unique<Generation>(*this)) {}
 
 TKwPrintData::~TKwPrintData() = default;
+
+const std::vector<TColumnInfo>& TKwPrintData::Columns() const {
+    return m_generation->columns();
+}
 
 void TKwPrintData::SetDBGrid(TCustomControl* Value) {
     if (!Value) {
@@ -236,7 +303,7 @@ TDataSet* TKwPrintData::ReportedDataSet() const {
     return dataSet;
 }
 
-QString TKwPrintData::CellText(const TField* Field) const {
+QString TKwPrintData::Generation::cellText(const TField* Field) const {
     if (!Field)
         return {};
     switch (Field->DataType()) {
@@ -252,13 +319,13 @@ QString TKwPrintData::CellText(const TField* Field) const {
     case ftCurrency:
     case ftBCD:
     case ftAutoInc:
-        if (m_blankIfZero && Field->AsFloat() == 0)
+        if (r.m_blankIfZero && Field->AsFloat() == 0)
             return {};
         break;
     case ftDate:
     case ftTime:
     case ftDateTime:
-        if (m_blankIfZero) {
+        if (r.m_blankIfZero) {
             try {
                 if (Field->AsDateTime() == 0)
                     return {};
@@ -277,43 +344,43 @@ QString TKwPrintData::CellText(const TField* Field) const {
     }
 }
 
-bool TKwPrintData::isStandardGrid() const {
-    return m_gridKind == GridKind::Columns && qobject_cast<TDBGrid*>(m_dbGrid) != nullptr;
+bool TKwPrintData::Generation::isStandardGrid() const {
+    return r.m_gridKind == GridKind::Columns && qobject_cast<TDBGrid*>(r.m_dbGrid) != nullptr;
 }
 
-bool TKwPrintData::gridOption(const char* flag) const {
-    const int index = m_dbGrid->metaObject()->indexOfProperty("Options");
+bool TKwPrintData::Generation::gridOption(const char* flag) const {
+    const int index = r.m_dbGrid->metaObject()->indexOfProperty("Options");
     if (index < 0)
         return true;
-    const QMetaProperty property = m_dbGrid->metaObject()->property(index);
+    const QMetaProperty property = r.m_dbGrid->metaObject()->property(index);
     if (!property.isEnumType())
         return true;
     const int bit = property.enumerator().keyToValue(flag);
     if (bit == -1)
         return true;
-    return (property.read(m_dbGrid).toInt() & bit) != 0;
+    return (property.read(r.m_dbGrid).toInt() & bit) != 0;
 }
 
-bool TKwPrintData::showsTitles() const {
-    return m_columnSource == csDataSet || !isStandardGrid() || gridOption("dgTitles");
+bool TKwPrintData::Generation::showsTitles() const {
+    return r.m_columnSource == csDataSet || !isStandardGrid() || gridOption("dgTitles");
 }
 
-bool TKwPrintData::showsRowLines() const {
-    return m_columnSource == csDataSet || !isStandardGrid() || gridOption("dgRowLines");
+bool TKwPrintData::Generation::showsRowLines() const {
+    return r.m_columnSource == csDataSet || !isStandardGrid() || gridOption("dgRowLines");
 }
 
-bool TKwPrintData::showsColLines() const {
-    return m_columnSource == csDataSet || !isStandardGrid() || gridOption("dgColLines");
+bool TKwPrintData::Generation::showsColLines() const {
+    return r.m_columnSource == csDataSet || !isStandardGrid() || gridOption("dgColLines");
 }
 
-void TKwPrintData::addFieldColumn(TField* field, QObject* item) {
-    TCanvas* canvas = Canvas();
+void TKwPrintData::Generation::addFieldColumn(TField* field, QObject* item) {
+    TCanvas* canvas = r.Canvas();
     TColumnInfo column;
     column.FieldName = field->FieldName();
     column.Title = field->DisplayLabel();
     column.Alignment = field->Alignment();
     column.TitleAlignment = field->Alignment();
-    column.WordWrap = WordWrap();
+    column.WordWrap = r.WordWrap();
     int characters = field->DisplayWidth();
     int width = -1;
     if (item) {
@@ -341,33 +408,33 @@ void TKwPrintData::addFieldColumn(TField* field, QObject* item) {
     m_columnFields.push_back(field);
 }
 
-void TKwPrintData::addDataSetColumns(TDataSet* dataSet) {
+void TKwPrintData::Generation::addDataSetColumns(TDataSet* dataSet) {
     for (const auto& field : dataSet->Fields()) {
         if (isPrintable(field.get()) && field->Visible())
             addFieldColumn(field.get(), nullptr);
     }
 }
 
-void TKwPrintData::buildColumns(TDataSet* dataSet) {
+void TKwPrintData::Generation::buildColumns(TDataSet* dataSet) {
     m_layout.Columns.clear();
     m_columnFields.clear();
-    m_layout.GapHorizontal = m_gapHorizontal;
-    TCanvas* canvas = Canvas();
-    if (m_printRecNo != rnNone) {
-        canvas->SetFont(Font());
+    m_layout.GapHorizontal = r.m_gapHorizontal;
+    TCanvas* canvas = r.Canvas();
+    if (r.m_printRecNo != rnNone) {
+        canvas->SetFont(r.Font());
         TColumnInfo column;
         column.RecNo = true;
         column.Width = canvas->TextWidth(QStringLiteral("WWWW"));
         column.Alignment = taRightJustify;
         column.TitleAlignment = taCenter;
-        column.Fixed = m_printRecNo == rnFirstColOnEachBar && Style()->FixedCols();
+        column.Fixed = r.m_printRecNo == rnFirstColOnEachBar && r.Style()->FixedCols();
         m_layout.Columns.push_back(column);
         m_columnFields.push_back(nullptr);
     }
-    if (m_columnSource == csDataSet) {
+    if (r.m_columnSource == csDataSet) {
         addDataSetColumns(dataSet);
-    } else if (m_gridKind == GridKind::Selected) {
-        TStrings* selected = stringsProperty(m_dbGrid, "Selected");
+    } else if (r.m_gridKind == GridKind::Selected) {
+        TStrings* selected = stringsProperty(r.m_dbGrid, "Selected");
         if (selected && selected->Count() == 0) {
             for (const auto& field : dataSet->Fields()) {
                 if (field->Visible())
@@ -393,7 +460,7 @@ void TKwPrintData::buildColumns(TDataSet* dataSet) {
         }
     } else {
         auto* items = qobject_cast<TCollection*>(
-            objectProperty(m_dbGrid, m_gridKind == GridKind::Fields ? "Fields" : "Columns"));
+            objectProperty(r.m_dbGrid, r.m_gridKind == GridKind::Fields ? "Fields" : "Columns"));
         if (!items || items->Count() == 0) {
             addDataSetColumns(dataSet);
         } else {
@@ -401,7 +468,7 @@ void TKwPrintData::buildColumns(TDataSet* dataSet) {
             // data columns; the frozen ones are repeated on every bar.
             int frozen = 0;
             if (isStandardGrid()) {
-                const auto* grid = qobject_cast<TDBGrid*>(m_dbGrid);
+                const auto* grid = qobject_cast<TDBGrid*>(r.m_dbGrid);
                 frozen = grid->FixedCols() - (grid->Options().testFlag(dgIndicator) ? 1 : 0);
             }
             for (int i = 0; i < items->Count(); ++i) {
@@ -413,99 +480,101 @@ void TKwPrintData::buildColumns(TDataSet* dataSet) {
                 if (visible.isValid() && !visible.toBool())
                     continue;
                 addFieldColumn(field, item);
-                if (isStandardGrid() && i < frozen && Style()->FixedCols())
+                if (isStandardGrid() && i < frozen && r.Style()->FixedCols())
                     m_layout.Columns.back().Fixed = true;
             }
         }
     }
-    m_layout.Place(PrintableWidth(), m_autoFit);
+    m_layout.Place(r.PrintableWidth(), r.m_autoFit);
 }
 
-const TFont* TKwPrintData::cellFont(const TColumnInfo& column) const {
-    if (m_columnSource == csDataSet || column.RecNo || !m_dbGrid)
-        return Font();
+const TFont* TKwPrintData::Generation::cellFont(const TColumnInfo& column) const {
+    if (r.m_columnSource == csDataSet || column.RecNo || !r.m_dbGrid)
+        return r.Font();
     if (auto* font = qobject_cast<TFont*>(objectProperty(column.GridItem, "Font")))
         return font;
-    if (auto* font = qobject_cast<TFont*>(objectProperty(m_dbGrid, "Font")))
+    if (auto* font = qobject_cast<TFont*>(objectProperty(r.m_dbGrid, "Font")))
         return font;
-    return Font();
+    return r.Font();
 }
 
-const TFont* TKwPrintData::titleFont(const TColumnInfo& column) const {
-    if (m_columnSource == csDataSet || column.RecNo || !m_dbGrid)
-        return Font();
+const TFont* TKwPrintData::Generation::titleFont(const TColumnInfo& column) const {
+    if (r.m_columnSource == csDataSet || column.RecNo || !r.m_dbGrid)
+        return r.Font();
     if (QObject* title = objectProperty(column.GridItem, "Title")) {
         if (auto* font = qobject_cast<TFont*>(objectProperty(title, "Font")))
             return font;
     }
-    if (auto* font = qobject_cast<TFont*>(objectProperty(m_dbGrid, "TitleFont")))
+    if (auto* font = qobject_cast<TFont*>(objectProperty(r.m_dbGrid, "TitleFont")))
         return font;
-    if (auto* font = qobject_cast<TFont*>(objectProperty(m_dbGrid, "Font")))
+    if (auto* font = qobject_cast<TFont*>(objectProperty(r.m_dbGrid, "Font")))
         return font;
-    return Font();
+    return r.Font();
 }
 
-int TKwPrintData::measure(const TFont* font, const QString& text, int width, std::uint32_t flags) {
-    TCanvas* canvas = Canvas();
-    SelectFont(font);
+int TKwPrintData::Generation::measure(const TFont* font, const QString& text, int width,
+                                      std::uint32_t flags) {
+    TCanvas* canvas = r.Canvas();
+    r.SelectFont(font);
     // One line of text is as high as the font; only wrapped or multi-line text needs the
     // full measurement.
-    if (!(flags & DT_WORDBREAK) && !text.contains(QLatin1Char('\n')) &&
-        !text.contains(QLatin1Char('\r')))
+    if (!(flags & DT_WORDBREAK) && std::none_of(text.cbegin(), text.cend(), [](QChar c) {
+            return c == QLatin1Char('\n') || c == QLatin1Char('\r');
+        }))
         return canvas->Metrics().height();
     QRect rect(0, 0, width, 0);
     return canvas->DrawText(text, rect, flags | DT_CALCRECT | DT_NOPREFIX);
 }
 
-int TKwPrintData::titleHeight() {
+int TKwPrintData::Generation::titleHeight() {
     int height = 0;
     for (const TColumnInfo& column : m_layout.Columns) {
         const std::uint32_t flags =
-            alignmentFlags(column.TitleAlignment) | wrapFlags(m_wordWrapHeader);
+            alignmentFlags(column.TitleAlignment) | wrapFlags(r.m_wordWrapHeader);
         height = std::max(height, measure(titleFont(column), column.Title, column.Width, flags));
     }
-    return height + 2 * m_gapVertical;
+    return height + 2 * r.m_gapVertical;
 }
 
-int TKwPrintData::rowHeight(int recordNumber) {
+int TKwPrintData::Generation::rowHeight(int recordNumber) {
     int height = 0;
     m_rowTexts.resize(qsizetype(m_layout.Columns.size()));
     for (std::size_t i = 0; i < m_layout.Columns.size(); ++i) {
         const TColumnInfo& column = m_layout.Columns[i];
         QString& text = m_rowTexts[qsizetype(i)];
-        text = column.RecNo ? QString::number(recordNumber) : CellText(m_columnFields[i]);
+        text = column.RecNo ? QString::number(recordNumber) : cellText(m_columnFields[i]);
         if (column.RecNo || isNumber(m_columnFields[i])) {
-            SelectFont(cellFont(column));
-            text = fitNumber(Canvas(), text, column.Width);
+            r.SelectFont(cellFont(column));
+            text = fitNumber(r.Canvas(), text, column.Width);
         }
         const std::uint32_t flags = alignmentFlags(column.Alignment) | wrapFlags(column.WordWrap);
         height = std::max(height, measure(cellFont(column), text, column.Width, flags));
     }
-    height = std::max(height, Canvas()->TextHeight(QStringLiteral("Wg")));
-    return height + 2 * m_gapVertical;
+    height = std::max(height, r.Canvas()->TextHeight(QStringLiteral("Wg")));
+    return height + 2 * r.m_gapVertical;
 }
 
-void TKwPrintData::drawColumnLines(int top, int height, int barWidth) {
-    TCanvas* canvas = Canvas();
-    const int left = CurrentPageInfo()->LeftMargin;
+void TKwPrintData::Generation::drawColumnLines(int top, int height, int barWidth) {
+    TCanvas* canvas = r.Canvas();
+    const int left = r.CurrentPageInfo()->LeftMargin;
     drawLine(canvas, left + barWidth, top, left + barWidth, top + height);
     for (int i = 0; i < int(m_layout.Columns.size()); ++i) {
         if (i > m_lastColumn && !m_layout.Columns[std::size_t(i)].Fixed)
             continue;
         const int x = m_layout.ColumnX(i, m_firstColumn, left);
         if (x >= 0)
-            drawLine(canvas, x - m_gapHorizontal, top, x - m_gapHorizontal, top + height);
+            drawLine(canvas, x - r.m_gapHorizontal, top, x - r.m_gapHorizontal, top + height);
     }
 }
 
-void TKwPrintData::printTitles(int barWidth) {
-    TCanvas* canvas = Canvas();
-    const int left = CurrentPageInfo()->LeftMargin;
+void TKwPrintData::Generation::printTitles(int barWidth) {
+    TCanvas* canvas = r.Canvas();
+    const int left = r.CurrentPageInfo()->LeftMargin;
     const int height = titleHeight();
-    canvas->SetPen(GridLine());
+    canvas->SetPen(r.GridLine());
     if (showsRowLines()) {
-        drawLine(canvas, left, CurrentY, left + barWidth, CurrentY);
-        drawLine(canvas, left, CurrentY + height, left + barWidth, CurrentY + height);
+        drawLine(canvas, left, r.CurrentY, left + barWidth, r.CurrentY);
+        drawLine(canvas, left, r.CurrentY + height, left + barWidth, r.CurrentY + height);
     }
     if (showsTitles()) {
         for (int i = 0; i < int(m_layout.Columns.size()); ++i) {
@@ -515,33 +584,33 @@ void TKwPrintData::printTitles(int barWidth) {
             const int x = m_layout.ColumnX(i, m_firstColumn, left);
             if (x < 0)
                 continue;
-            SelectFont(titleFont(column));
+            r.SelectFont(titleFont(column));
             const std::uint32_t flags =
-                alignmentFlags(column.TitleAlignment) | DT_NOPREFIX | wrapFlags(m_wordWrapHeader);
-            DrawAutoText(
+                alignmentFlags(column.TitleAlignment) | DT_NOPREFIX | wrapFlags(r.m_wordWrapHeader);
+            r.DrawAutoText(
                 canvas, column.Title, flags,
-                QRect(x, CurrentY + m_gapVertical, column.Width, height - 2 * m_gapVertical));
+                QRect(x, r.CurrentY + r.m_gapVertical, column.Width, height - 2 * r.m_gapVertical));
         }
     }
     if (showsColLines()) {
-        canvas->SetPen(GridLine());
-        drawColumnLines(CurrentY, height, barWidth);
+        canvas->SetPen(r.GridLine());
+        drawColumnLines(r.CurrentY, height, barWidth);
     }
-    CurrentY += height;
-    if (Style()->RowStyle() != rsNormal)
-        CurrentY += 1;
-    PageStarted = false;
+    r.CurrentY += height;
+    if (r.Style()->RowStyle() != rsNormal)
+        r.CurrentY += 1;
+    r.PageStarted = false;
 }
 
-void TKwPrintData::printRow(int recordNumber, int height, int barWidth) {
-    TCanvas* canvas = Canvas();
-    const int left = CurrentPageInfo()->LeftMargin;
+void TKwPrintData::Generation::printRow(int recordNumber, int height, int barWidth) {
+    TCanvas* canvas = r.Canvas();
+    const int left = r.CurrentPageInfo()->LeftMargin;
     BrushGuard brush(canvas);
-    if (Style()->RowStyle() != rsNormal) {
+    if (r.Style()->RowStyle() != rsNormal) {
         canvas->Brush()->SetStyle(bsSolid);
-        canvas->Brush()->SetColor(recordNumber % 2 == 1 ? Style()->EvenColor()
-                                                        : Style()->OddColor());
-        canvas->FillRect(QRect(left, CurrentY, barWidth, height));
+        canvas->Brush()->SetColor(recordNumber % 2 == 1 ? r.Style()->EvenColor()
+                                                        : r.Style()->OddColor());
+        canvas->FillRect(QRect(left, r.CurrentY, barWidth, height));
     }
     for (int i = 0; i < int(m_layout.Columns.size()); ++i) {
         const TColumnInfo& column = m_layout.Columns[std::size_t(i)];
@@ -550,7 +619,8 @@ void TKwPrintData::printRow(int recordNumber, int height, int barWidth) {
         const int x = m_layout.ColumnX(i, m_firstColumn, left);
         if (x < 0)
             continue;
-        const QRect cell(x, CurrentY + m_gapVertical, column.Width, height - 2 * m_gapVertical);
+        const QRect cell(x, r.CurrentY + r.m_gapVertical, column.Width,
+                         height - 2 * r.m_gapVertical);
         const TField* field = m_columnFields[std::size_t(i)];
         if (field && field->DataType() == ftGraphic) {
             if (!m_continuedRow && !field->IsNull()) {
@@ -564,28 +634,28 @@ void TKwPrintData::printRow(int recordNumber, int height, int barWidth) {
             }
             continue;
         }
-        SelectFont(cellFont(column));
+        r.SelectFont(cellFont(column));
         const QString& text = m_rowTexts[i];
         const std::uint32_t flags =
             alignmentFlags(column.Alignment) | DT_NOPREFIX | wrapFlags(column.WordWrap);
-        DrawAutoText(canvas, text, flags, cell);
+        r.DrawAutoText(canvas, text, flags, cell);
     }
-    canvas->SetPen(GridLine());
+    canvas->SetPen(r.GridLine());
     if (showsColLines())
-        drawColumnLines(CurrentY, height, barWidth);
-    CurrentY += height;
+        drawColumnLines(r.CurrentY, height, barWidth);
+    r.CurrentY += height;
     if (showsRowLines())
-        drawLine(canvas, left, CurrentY, left + barWidth, CurrentY);
+        drawLine(canvas, left, r.CurrentY, left + barWidth, r.CurrentY);
 }
 
-void TKwPrintData::printTallRow(int recordNumber, int barWidth) {
+void TKwPrintData::Generation::printTallRow(int recordNumber, int barWidth) {
     // Every cell prints the lines that fit on the page, and the row goes on on the next
     // page with the lines left.
-    TCanvas* canvas = Canvas();
+    TCanvas* canvas = r.Canvas();
     autoreport::RowSlices slices;
     for (std::size_t i = 0; i < m_layout.Columns.size(); ++i) {
         const TColumnInfo& column = m_layout.Columns[i];
-        SelectFont(cellFont(column));
+        r.SelectFont(cellFont(column));
         slices.AddCell(canvas->TextLines(m_rowTexts[qsizetype(i)], column.Width,
                                          alignmentFlags(column.Alignment) | DT_NOPREFIX |
                                              wrapFlags(column.WordWrap)),
@@ -594,12 +664,12 @@ void TKwPrintData::printTallRow(int recordNumber, int barWidth) {
     QStringList parts;
     while (true) {
         // Each page has a canvas of its own: asked for anew after a page is started.
-        const int room = BottomY - CurrentY - 2 * m_gapVertical - 1;
+        const int room = r.BottomY - r.CurrentY - 2 * r.m_gapVertical - 1;
         const int height =
-            std::max(Canvas()->TextHeight(QStringLiteral("Wg")), slices.Next(room, parts));
+            std::max(r.Canvas()->TextHeight(QStringLiteral("Wg")), slices.Next(room, parts));
         for (qsizetype i = 0; i < parts.size(); ++i)
             m_rowTexts[i] = parts[i];
-        printRow(recordNumber, height + 2 * m_gapVertical, barWidth);
+        printRow(recordNumber, height + 2 * r.m_gapVertical, barWidth);
         if (!slices.More())
             break;
         m_continuedRow = true;
@@ -608,28 +678,27 @@ void TKwPrintData::printTallRow(int recordNumber, int barWidth) {
     m_continuedRow = false;
 }
 
-int TKwPrintData::selectedCount() const {
+int TKwPrintData::Generation::selectedCount() const {
     // The handler's count; the grid's when no handler is called.
-    if (int count = 0; OnGetSelectedCount.Invoke(const_cast<TKwPrintData*>(this), count))
+    if (int count = 0; r.OnGetSelectedCount.Invoke(&r, count))
         return count;
     if (!isStandardGrid())
         return 0;
-    return qobject_cast<TDBGrid*>(m_dbGrid)->SelectedRows().Count();
+    return qobject_cast<TDBGrid*>(r.m_dbGrid)->SelectedRows().Count();
 }
 
-TBookmark TKwPrintData::selectedBookmark(int index) const {
+TBookmark TKwPrintData::Generation::selectedBookmark(int index) const {
     // The handler's bookmark; the grid's when no handler is called.
-    if (QByteArray selected;
-        OnGetNextSelected.Invoke(const_cast<TKwPrintData*>(this), index, selected))
+    if (QByteArray selected; r.OnGetNextSelected.Invoke(&r, index, selected))
         return selected;
     if (!isStandardGrid())
         return {};
-    const TBookmarkList& rows = qobject_cast<TDBGrid*>(m_dbGrid)->SelectedRows();
+    const TBookmarkList& rows = qobject_cast<TDBGrid*>(r.m_dbGrid)->SelectedRows();
     return index >= 0 && index < rows.Count() ? rows.Items(index) : TBookmark();
 }
 
-bool TKwPrintData::calcApplies(const TKwRACalculation* calc, bool endReached,
-                               bool measuring) const {
+bool TKwPrintData::Generation::calcApplies(const TKwRACalculation* calc, bool endReached,
+                                           bool measuring) const {
     const TKwRCalculation* settings = calc->Calculation();
     if (settings->ResetType() == rtEndGroup && !settings->ResetGroup().isEmpty() &&
         calc->Changed()) {
@@ -641,15 +710,16 @@ bool TKwPrintData::calcApplies(const TKwRACalculation* calc, bool endReached,
     return !measuring && endReached;
 }
 
-std::vector<std::vector<TKwRACalculation*>> TKwPrintData::calcLines(bool endReached) const {
+std::vector<std::vector<TKwRACalculation*>>
+TKwPrintData::Generation::calcLines(bool endReached) const {
     // A calculation goes on the first line where neither its caption column nor its value
     // column is taken, so that a subtotal and a total that share a column are printed one
     // under the other.
     std::vector<std::vector<TKwRACalculation*>> lines;
     std::vector<std::vector<int>> taken;
     const int count = int(m_layout.Columns.size());
-    for (int c = 0; c < m_calculations->Count(); ++c) {
-        TKwRACalculation* calc = m_calculations->Items(c);
+    for (int c = 0; c < r.m_calculations->Count(); ++c) {
+        TKwRACalculation* calc = r.m_calculations->Items(c);
         if (!calcApplies(calc, endReached, false))
             continue;
         std::vector<int> columns;
@@ -678,7 +748,7 @@ std::vector<std::vector<TKwRACalculation*>> TKwPrintData::calcLines(bool endReac
     return lines;
 }
 
-QString TKwPrintData::calcText(const TKwRACalculation* calc, int column) {
+QString TKwPrintData::Generation::calcText(const TKwRACalculation* calc, int column) {
     if (calc->FieldColNum() != column)
         return calc->Caption();
     QString value = calc->CurValue() ? calc->CurValue()->toText() : QString();
@@ -688,14 +758,14 @@ QString TKwPrintData::calcText(const TKwRACalculation* calc, int column) {
     if (calc->CaptionColNum() == column)
         return calc->Caption() + value;
     if (number) {
-        SelectFont(calc->Font());
-        value = fitNumber(Canvas(), value, m_layout.Columns[std::size_t(column)].Width);
+        r.SelectFont(calc->Font());
+        value = fitNumber(r.Canvas(), value, m_layout.Columns[std::size_t(column)].Width);
     }
     return value;
 }
 
-int TKwPrintData::calcLineHeight(const std::vector<TKwRACalculation*>& line) {
-    int height = Canvas()->TextHeight(QStringLiteral("Wg"));
+int TKwPrintData::Generation::calcLineHeight(const std::vector<TKwRACalculation*>& line) {
+    int height = r.Canvas()->TextHeight(QStringLiteral("Wg"));
     for (TKwRACalculation* calc : line) {
         for (int column : {calc->FieldColNum(), calc->CaptionColNum()}) {
             if (column < 0 || column >= int(m_layout.Columns.size()))
@@ -709,19 +779,19 @@ int TKwPrintData::calcLineHeight(const std::vector<TKwRACalculation*>& line) {
     return height;
 }
 
-int TKwPrintData::calcRowHeight(bool endReached) {
+int TKwPrintData::Generation::calcRowHeight(bool endReached) {
     int height = 0;
     for (const auto& line : calcLines(endReached))
         height += calcLineHeight(line);
-    height = std::max(height, Canvas()->TextHeight(QStringLiteral("Wg")));
-    return height + 2 * m_gapVertical;
+    height = std::max(height, r.Canvas()->TextHeight(QStringLiteral("Wg")));
+    return height + 2 * r.m_gapVertical;
 }
 
-void TKwPrintData::printCalcRow(bool endReached, int height, int barWidth) {
-    TCanvas* canvas = Canvas();
-    const int left = CurrentPageInfo()->LeftMargin;
+void TKwPrintData::Generation::printCalcRow(bool endReached, int height, int barWidth) {
+    TCanvas* canvas = r.Canvas();
+    const int left = r.CurrentPageInfo()->LeftMargin;
     std::vector<TKwRACalculation*> printedValues;
-    int y = CurrentY + m_gapVertical;
+    int y = r.CurrentY + r.m_gapVertical;
     for (const auto& line : calcLines(endReached)) {
         const int lineHeight = calcLineHeight(line);
         // Column by column, as the row is read.
@@ -738,10 +808,10 @@ void TKwPrintData::printCalcRow(bool endReached, int height, int barWidth) {
                 const QString text = calcText(calc, i);
                 if (i == calc->FieldColNum())
                     printedValues.push_back(calc);
-                SelectFont(calc->Font());
+                r.SelectFont(calc->Font());
                 const std::uint32_t flags =
                     alignmentFlags(calc->Alignment()) | DT_NOPREFIX | wrapFlags(calc->WordWrap());
-                DrawAutoText(canvas, text, flags, QRect(x, y, column.Width, lineHeight));
+                r.DrawAutoText(canvas, text, flags, QRect(x, y, column.Width, lineHeight));
             }
         }
         y += lineHeight;
@@ -750,12 +820,12 @@ void TKwPrintData::printCalcRow(bool endReached, int height, int barWidth) {
         if (calc->CurValue())
             calc->SetPrevValue(*calc->CurValue());
     }
-    canvas->SetPen(GridLine());
+    canvas->SetPen(r.GridLine());
     if (showsColLines())
-        drawColumnLines(CurrentY, height, barWidth);
-    CurrentY += height;
+        drawColumnLines(r.CurrentY, height, barWidth);
+    r.CurrentY += height;
     if (showsRowLines())
-        drawLine(canvas, left, CurrentY, left + barWidth, CurrentY);
+        drawLine(canvas, left, r.CurrentY, left + barWidth, r.CurrentY);
 }
 
 void TKwPrintData::StartPage(bool NewBar) {
@@ -798,42 +868,44 @@ private:
 void TKwPrintData::Generate() {
     TKwAutoPrint::Generate();
     TDataSet* dataSet = ReportedDataSet();
-    m_reported = dataSet;
     SetHighlightDataSet(dataSet);
     const ControlsGuard controls(*dataSet);
     {
         const BookmarkGuard bookmark(*dataSet);
         BeginDoc();
         StartPage(false);
-        buildColumns(dataSet);
-        const int columnCount = int(m_layout.Columns.size());
-        const int lastIndex = columnCount - 1;
-        int remaining = m_layout.TotalWidth(0, lastIndex, PrintableWidth());
-        m_firstColumn = 0;
-        m_bySelection = m_selectedRecord && m_columnSource == csDBGrid;
-        while (true) {
-            const int printable = PrintableWidth();
-            const int barWidth = std::min(printable, remaining);
-            m_lastColumn = columnCount > 0 ? m_layout.BarLastColumn(m_firstColumn, barWidth) : -1;
-            const bool anotherBar = printable < remaining && m_lastColumn < lastIndex;
-            printBar(dataSet, barWidth);
-            if (!anotherBar || ProgressCancelled())
-                break;
-            remaining -= m_layout.TotalWidth(m_firstColumn, m_lastColumn, printable);
-            m_firstColumn = m_lastColumn + 1;
-            StartPage(true);
-        }
+        m_generation->printBars(dataSet);
     }
     EndDoc();
     SetCurPage(0);
     SetCurBar(0);
-    m_reported = nullptr;
 }
 
-void TKwPrintData::startGroups(TDataSet* dataSet) {
+void TKwPrintData::Generation::printBars(TDataSet* dataSet) {
+    buildColumns(dataSet);
+    const int columnCount = int(m_layout.Columns.size());
+    const int lastIndex = columnCount - 1;
+    int remaining = m_layout.TotalWidth(0, lastIndex, r.PrintableWidth());
+    m_firstColumn = 0;
+    m_bySelection = r.m_selectedRecord && r.m_columnSource == csDBGrid;
+    while (true) {
+        const int printable = r.PrintableWidth();
+        const int barWidth = std::min(printable, remaining);
+        m_lastColumn = columnCount > 0 ? m_layout.BarLastColumn(m_firstColumn, barWidth) : -1;
+        const bool anotherBar = printable < remaining && m_lastColumn < lastIndex;
+        printBar(dataSet, barWidth);
+        if (!anotherBar || ProgressCancelled())
+            break;
+        remaining -= m_layout.TotalWidth(m_firstColumn, m_lastColumn, printable);
+        m_firstColumn = m_lastColumn + 1;
+        r.StartPage(true);
+    }
+}
+
+void TKwPrintData::Generation::startGroups(TDataSet* dataSet) {
     m_groups.clear();
-    for (int i = 0; i < m_calculations->Count(); ++i) {
-        TKwRACalculation* calc = m_calculations->Items(i);
+    for (int i = 0; i < r.m_calculations->Count(); ++i) {
+        TKwRACalculation* calc = r.m_calculations->Items(i);
         calc->ResetValues();
         TKwRCalculation* settings = calc->Calculation();
         if (settings->ResetGroup().isEmpty())
@@ -851,36 +923,36 @@ void TKwPrintData::startGroups(TDataSet* dataSet) {
     }
 }
 
-void TKwPrintData::continueOnNewPage(int barWidth) {
-    StartPage(false);
-    if (Style()->FixedRows()) {
+void TKwPrintData::Generation::continueOnNewPage(int barWidth) {
+    r.StartPage(false);
+    if (r.Style()->FixedRows()) {
         printTitles(barWidth);
     } else {
-        CurrentY += 1;
-        PageStarted = false;
+        r.CurrentY += 1;
+        r.PageStarted = false;
     }
 }
 
-void TKwPrintData::printBar(TDataSet* dataSet, int barWidth) {
+void TKwPrintData::Generation::printBar(TDataSet* dataSet, int barWidth) {
     // Groups and calculations start again with every bar.
     startGroups(dataSet);
     dataSet->First();
     m_selected = m_bySelection ? selectedCount() : 0;
-    PrintOnceOnlyHeader();
+    r.PrintOnceOnlyHeader();
     int n = 0;
     while (!ProgressCancelled() && (m_bySelection ? n < m_selected : !dataSet->Eof())) {
         ++n;
         if (m_bySelection)
             dataSet->GotoBookmark(selectedBookmark(n - 1));
-        if (PageStarted) {
-            if (Style()->FixedRows() || CurPage() == 0) {
+        if (r.PageStarted) {
+            if (r.Style()->FixedRows() || r.CurPage() == 0) {
                 printTitles(barWidth);
             } else {
-                CurrentY += 1;
-                PageStarted = false;
+                r.CurrentY += 1;
+                r.PageStarted = false;
             }
         } else {
-            CurrentY += 1;
+            r.CurrentY += 1;
         }
         printRecord(dataSet, n, barWidth);
         bool endReached;
@@ -892,28 +964,28 @@ void TKwPrintData::printBar(TDataSet* dataSet, int barWidth) {
             dataSet->Next();
             endReached = dataSet->Eof();
         }
-        if (m_calculations->Count() > 0)
+        if (r.m_calculations->Count() > 0)
             printCalculationsDue(dataSet, endReached ? -1 : n, barWidth);
     }
-    PrintOnceOnlyFooter();
+    r.PrintOnceOnlyFooter();
 }
 
-void TKwPrintData::printRecord(TDataSet* dataSet, int recordNumber, int barWidth) {
+void TKwPrintData::Generation::printRecord(TDataSet* dataSet, int recordNumber, int barWidth) {
     // The row goes to a new page before it is counted, so that a calculation restarted by
     // the page start includes it.
     const int height = rowHeight(recordNumber);
-    if (CurrentY + height >= BottomY)
+    if (r.CurrentY + height >= r.BottomY)
         continueOnNewPage(barWidth);
     for (Group& group : m_groups)
         group.RowValue = group.Field->Value();
     const TDataSetList calcDataSets{dataSet};
-    for (int i = 0; i < m_calculations->Count(); ++i) {
-        TKwRACalculation* calc = m_calculations->Items(i);
+    for (int i = 0; i < r.m_calculations->Count(); ++i) {
+        TKwRACalculation* calc = r.m_calculations->Items(i);
         calc->SetCurValue(EvaluateExpression(calcDataSets, calc->FieldName(), QString(),
                                              calc->Calculation()->CalcType(),
                                              calc->Calculation()->Running()));
     }
-    if (CurrentY + height >= BottomY)
+    if (r.CurrentY + height >= r.BottomY)
         printTallRow(recordNumber, barWidth); // taller than a page even on a new one
     else
         printRow(recordNumber, height, barWidth);
@@ -921,7 +993,8 @@ void TKwPrintData::printRecord(TDataSet* dataSet, int recordNumber, int barWidth
 
 // After the record numbered recordNumber (-1 after the last one): the calculation row when a
 // group ends or the data does, and the calculations of ended groups start again.
-void TKwPrintData::printCalculationsDue(TDataSet* dataSet, int recordNumber, int barWidth) {
+void TKwPrintData::Generation::printCalculationsDue(TDataSet* dataSet, int recordNumber,
+                                                    int barWidth) {
     const bool endReached = recordNumber < 0;
     for (Group& group : m_groups)
         group.NextValue = group.Field->Value();
@@ -934,7 +1007,7 @@ void TKwPrintData::printCalculationsDue(TDataSet* dataSet, int recordNumber, int
     if (!endReached && !m_bySelection)
         dataSet->Prior();
     const int calcHeight = calcRowHeight(endReached);
-    if (CurrentY + calcHeight >= BottomY)
+    if (r.CurrentY + calcHeight >= r.BottomY)
         continueOnNewPage(barWidth);
     printCalcRow(endReached, calcHeight, barWidth);
     if (!endReached && !m_bySelection)
@@ -942,8 +1015,8 @@ void TKwPrintData::printCalculationsDue(TDataSet* dataSet, int recordNumber, int
     for (Group& group : m_groups) {
         if (!group.Changed())
             continue;
-        for (int i = 0; i < m_calculations->Count(); ++i) {
-            TKwRACalculation* calc = m_calculations->Items(i);
+        for (int i = 0; i < r.m_calculations->Count(); ++i) {
+            TKwRACalculation* calc = r.m_calculations->Items(i);
             if (calc->Calculation()->ResetType() == rtEndGroup &&
                 calc->Calculation()->ResetGroup() == group.FieldName)
                 calc->ResetValues();

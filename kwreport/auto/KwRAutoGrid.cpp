@@ -1,6 +1,7 @@
 #include "auto/KwRAuto.h"
 
 #include "auto/KwRAuto_p.h"
+#include "auto/TableLayout_p.h"
 #include "platform/classes/ComponentReference.h"
 #include "platform/controls/StringGrid.h"
 #include "platform/core/Exceptions.h"
@@ -18,9 +19,32 @@ using autoreport::wrapFlags;
 // ---------------------------------------------------------------------------------------
 // TKwPrintCustomGrid
 
-TKwPrintCustomGrid::TKwPrintCustomGrid(TComponent* AOwner) : TKwAutoPrint(AOwner) {}
+// The columns and the bar of a generation; the columns stay after it, for Columns().
+struct TKwPrintCustomGrid::Generation {
+    TableLayout layout;
+    int firstColumn = 0;
+    int lastColumn = 0;
+    // While a tall row prints, the part of each cell on the current page.
+    QStringList slice;
+};
+
+namespace {
+
+std::uint32_t cellFlags(const TColumnInfo& Column) {
+    return DT_LEFT | DT_NOPREFIX | wrapFlags(Column.WordWrap) |
+           (Column.Ellipsis ? std::uint32_t(DT_END_ELLIPSIS) : 0u);
+}
+
+} // namespace
+
+TKwPrintCustomGrid::TKwPrintCustomGrid(TComponent* AOwner)
+    : TKwAutoPrint(AOwner), m_generation(std::make_unique<Generation>()) {}
 
 TKwPrintCustomGrid::~TKwPrintCustomGrid() = default;
+
+const std::vector<TColumnInfo>& TKwPrintCustomGrid::Columns() const {
+    return m_generation->layout.Columns;
+}
 
 void TKwPrintCustomGrid::RaiseMissing(const char* PropertyName) const {
     throw Exception(LoadLangString(CurrentLanguage(), 2076)
@@ -44,44 +68,39 @@ void TKwPrintCustomGrid::AddColumn(int Width, bool Fixed) {
     column.Width = Width;
     column.Fixed = Fixed;
     column.WordWrap = WordWrap();
-    m_layout.Columns.push_back(column);
+    m_generation->layout.Columns.push_back(column);
 }
 
 void TKwPrintCustomGrid::BuildColumns() {
-    m_layout.GapHorizontal = m_gapHorizontal;
+    m_generation->layout.GapHorizontal = m_gapHorizontal;
     // A fixed column is repeated on every bar: at most half the page, so that the other
     // columns keep room beside it. Its text wraps, or is cut with "...".
     const int widest = std::max(1, PrintableWidth() / 2 - 2 * m_gapHorizontal);
-    for (TColumnInfo& column : m_layout.Columns) {
+    for (TColumnInfo& column : m_generation->layout.Columns) {
         if (column.Fixed && column.Width > widest) {
             column.Width = widest;
             column.Ellipsis = !column.WordWrap;
         }
     }
-    m_layout.Place(PrintableWidth(), m_autoFit);
+    m_generation->layout.Place(PrintableWidth(), m_autoFit);
 }
 
 QString TKwPrintCustomGrid::printedCellText(int Column, int Row) {
     QString text = GetCellText(Column, Row);
     if (IsNumberCell(Column, Row))
-        text = fitNumber(Canvas(), text, m_layout.Columns[std::size_t(Column)].Width);
+        text = fitNumber(Canvas(), text, m_generation->layout.Columns[std::size_t(Column)].Width);
     return text;
 }
 
-std::uint32_t TKwPrintCustomGrid::cellFlags(const TColumnInfo& Column) {
-    return DT_LEFT | DT_NOPREFIX | wrapFlags(Column.WordWrap) |
-           (Column.Ellipsis ? std::uint32_t(DT_END_ELLIPSIS) : 0u);
-}
-
 int TKwPrintCustomGrid::MeasureWidth(int FirstColumn, int LastColumn) {
-    return m_layout.TotalWidth(FirstColumn, LastColumn, PrintableWidth());
+    return m_generation->layout.TotalWidth(FirstColumn, LastColumn, PrintableWidth());
 }
 
 int TKwPrintCustomGrid::MeasureRow(int Row) {
     TCanvas* canvas = Canvas();
     int height = 0;
-    for (int c = 0; c < int(m_layout.Columns.size()); ++c) {
-        const TColumnInfo& column = m_layout.Columns[std::size_t(c)];
+    for (int c = 0; c < int(m_generation->layout.Columns.size()); ++c) {
+        const TColumnInfo& column = m_generation->layout.Columns[std::size_t(c)];
         if (const TFont* font = GetCellFont(c, Row))
             SelectFont(font);
         const QString text = printedCellText(c, Row);
@@ -94,7 +113,7 @@ int TKwPrintCustomGrid::MeasureRow(int Row) {
 }
 
 int TKwPrintCustomGrid::BarLastColumn(int FirstColumn, int Available) {
-    return m_layout.BarLastColumn(FirstColumn, Available);
+    return m_generation->layout.BarLastColumn(FirstColumn, Available);
 }
 
 int TKwPrintCustomGrid::PrintTitles(int BarWidth) {
@@ -125,17 +144,19 @@ void TKwPrintCustomGrid::PrintRow(int Row, int BarWidth, int Height) {
         canvas->SetPen(GridLine());
         if (VertLines())
             drawLine(canvas, left + BarWidth, CurrentY, left + BarWidth, CurrentY + Height);
-        for (int c = 0; c < int(m_layout.Columns.size()); ++c) {
-            const TColumnInfo& column = m_layout.Columns[std::size_t(c)];
-            if (c > m_lastColumn && !column.Fixed)
+        for (int c = 0; c < int(m_generation->layout.Columns.size()); ++c) {
+            const TColumnInfo& column = m_generation->layout.Columns[std::size_t(c)];
+            if (c > m_generation->lastColumn && !column.Fixed)
                 continue;
-            const int x = m_layout.ColumnX(c, m_firstColumn, left);
+            const int x = m_generation->layout.ColumnX(c, m_generation->firstColumn, left);
             if (x < 0)
                 continue;
             if (const TFont* font = GetCellFont(c, Row))
                 SelectFont(font);
             DrawAutoText(
-                canvas, m_slice.isEmpty() ? printedCellText(c, Row) : m_slice[c], cellFlags(column),
+                canvas,
+                m_generation->slice.isEmpty() ? printedCellText(c, Row) : m_generation->slice[c],
+                cellFlags(column),
                 QRect(x, CurrentY + m_gapVertical, column.Width, Height - 2 * m_gapVertical));
             if (VertLines()) {
                 canvas->SetPen(GridLine());
@@ -156,8 +177,8 @@ void TKwPrintCustomGrid::PrintRow(int Row, int BarWidth, int Height) {
 void TKwPrintCustomGrid::printTallRow(int Row, int BarWidth) {
     TCanvas* canvas = Canvas();
     autoreport::RowSlices slices;
-    for (std::size_t i = 0; i < m_layout.Columns.size(); ++i) {
-        const TColumnInfo& column = m_layout.Columns[i];
+    for (std::size_t i = 0; i < m_generation->layout.Columns.size(); ++i) {
+        const TColumnInfo& column = m_generation->layout.Columns[i];
         if (const TFont* font = GetCellFont(int(i), Row))
             SelectFont(font);
         slices.AddCell(
@@ -167,10 +188,10 @@ void TKwPrintCustomGrid::printTallRow(int Row, int BarWidth) {
     while (true) {
         // Each page has a canvas of its own: asked for anew after a page is started.
         const int room = BottomY - CurrentY - 2 * m_gapVertical - 1;
-        const int height =
-            std::max(Canvas()->TextHeight(QStringLiteral("Wg")), slices.Next(room, m_slice));
+        const int height = std::max(Canvas()->TextHeight(QStringLiteral("Wg")),
+                                    slices.Next(room, m_generation->slice));
         PrintRow(Row, BarWidth, height + 2 * m_gapVertical);
-        m_slice.clear(); // the titles print their own cells
+        m_generation->slice.clear(); // the titles print their own cells
         if (!slices.More())
             break;
         StartPage(false);
@@ -187,18 +208,19 @@ void TKwPrintCustomGrid::Generate() {
     }
     BeginDoc();
     StartPage(false);
-    m_layout.Columns.clear();
+    m_generation->layout.Columns.clear();
     BuildColumns();
-    const int columnCount = int(m_layout.Columns.size());
+    const int columnCount = int(m_generation->layout.Columns.size());
     const int lastIndex = columnCount - 1;
-    m_firstColumn = 0;
-    m_lastColumn = lastIndex;
+    m_generation->firstColumn = 0;
+    m_generation->lastColumn = lastIndex;
     int remaining = MeasureWidth(0, lastIndex);
     while (true) {
         const int printable = PrintableWidth();
         const int barWidth = std::min(printable, remaining);
-        m_lastColumn = columnCount > 0 ? BarLastColumn(m_firstColumn, barWidth) : -1;
-        const bool anotherBar = printable < remaining && m_lastColumn < lastIndex;
+        m_generation->lastColumn =
+            columnCount > 0 ? BarLastColumn(m_generation->firstColumn, barWidth) : -1;
+        const bool anotherBar = printable < remaining && m_generation->lastColumn < lastIndex;
         PrintOnceOnlyHeader();
         for (int r = std::max(0, FixedRowCount()); r < RowCount() && !ProgressCancelled(); ++r) {
             if (PageStarted)
@@ -216,8 +238,8 @@ void TKwPrintCustomGrid::Generate() {
         PrintOnceOnlyFooter();
         if (!anotherBar || ProgressCancelled())
             break;
-        remaining -= MeasureWidth(m_firstColumn, m_lastColumn);
-        m_firstColumn = m_lastColumn + 1;
+        remaining -= MeasureWidth(m_generation->firstColumn, m_generation->lastColumn);
+        m_generation->firstColumn = m_generation->lastColumn + 1;
         StartPage(true);
     }
     EndDoc();

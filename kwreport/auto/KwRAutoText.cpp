@@ -4,6 +4,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/FileErrors.h"
 #include "platform/graphics/Canvas.h"
+#include "platform/graphics/OemCodePage.h"
 #include "print/KwProces.h"
 #include "print/KwRPESet.h"
 
@@ -16,8 +17,16 @@
 
 namespace kw {
 
-int oemCodePageFor(int AnsiCodePage) {
-    return AnsiCodePage == 1251 ? 866 : 437;
+QString autoreport::decodeTextLine(const QByteArray& bytes, TCodePage codePage) {
+    // The OEM code page is the one the worksheet exports write in too.
+    if (codePage == cpASCII)
+        return decodeCodePage(bytes, oemCodePage());
+    // Text written on this system is UTF-8; anything else is taken in the ANSI code page.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    return decodeCodePage(bytes, ansiCodePage());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -26,17 +35,6 @@ int oemCodePageFor(int AnsiCodePage) {
 TKwPrintText::TKwPrintText(TComponent* AOwner) : TKwAutoPrint(AOwner) {}
 
 TKwPrintText::~TKwPrintText() = default;
-
-QString TKwPrintText::DecodeLine(const QByteArray& Bytes) const {
-    if (m_codePage == cpASCII)
-        return decodeCodePage(Bytes, oemCodePageFor(ansiCodePage()));
-    // Text written on this system is UTF-8; anything else is taken in the ANSI code page.
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8.decode(Bytes);
-    if (!utf8.hasError())
-        return text;
-    return decodeCodePage(Bytes, ansiCodePage());
-}
 
 bool TKwPrintText::chooseFile() {
     const TKwRLangID language = CurrentLanguage();
@@ -103,7 +101,7 @@ std::vector<QString> TKwPrintText::readLines() const {
             throw EInOutError(file.errorString());
         while (bytes.endsWith('\n') || bytes.endsWith('\r'))
             bytes.chop(1);
-        lines.push_back(DecodeLine(bytes));
+        lines.push_back(autoreport::decodeTextLine(bytes, m_codePage));
     }
     return lines;
 }

@@ -1,7 +1,8 @@
 #pragma once
 
-// Drawing helpers shared by the auto reports' source files.
+// Drawing and text helpers shared by the auto reports' source files.
 
+#include "auto/KwRAuto.h"
 #include "platform/graphics/Canvas.h"
 
 #include <QStringList>
@@ -69,6 +70,10 @@ private:
     };
     std::vector<Cell> m_cells;
 };
+
+// One line of a text file's bytes as text: with cpASCII in the OEM code page, else UTF-8
+// when the bytes are UTF-8 and the ANSI code page when not.
+QString decodeTextLine(const QByteArray& bytes, TKwPrintText::TCodePage codePage);
 
 inline void drawLine(TCanvas* canvas, int x1, int y1, int x2, int y2) {
     canvas->MoveTo(x1, y1);

@@ -391,6 +391,14 @@ TPageInfo* TPageList::Find(int PageIndex, int BarIndex) const {
 // Guards of Prepare and Print: whatever leaves the operation, the printer gets its saved
 // settings back, the progress window closes and the cursor returns.
 
+namespace {
+
+// The caption of the progress window: the document's title, else the product's.
+QString progressCaption(const TKwPrintBaseComponent& component) {
+    const QString title = component.KwProperty()->Title();
+    return title.isEmpty() ? component.ProductTitle() : title;
+}
+
 class PrepareScope {
 public:
     explicit PrepareScope(TKwPrintBaseComponent& component) : m_component(component) {}
@@ -400,7 +408,7 @@ public:
     ~PrepareScope() {
         if (m_printerSaved) {
             try {
-                m_component.m_savedPrinterSetting->ApplyToPrinter(Printer());
+                m_component.SavedPrinterSetting()->ApplyToPrinter(Printer());
             } catch (...) {
                 // Restoring is best effort; the original failure, if any, matters more.
             }
@@ -418,18 +426,19 @@ public:
             QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
             m_cursorSet = true;
         }
-        if (c.m_animatedStatus) {
+        if (c.AnimatedStatus()) {
             const TKwRLangID language = c.CurrentLanguage();
-            const int max = c.m_twoPass && c.m_passNo > 1 ? c.m_pages.Count() : 0;
-            ShowProgress(language, c.progressCaption(), LoadLangString(language, 2054), 100, max, 0,
+            // The second pass counts up to the pages of the first.
+            const int max = c.PassNo() > 1 ? c.Pages().Count() : 0;
+            ShowProgress(language, progressCaption(c), LoadLangString(language, 2054), 100, max, 0,
                          LoadLangString(language, 1104));
             m_progressShown = true;
         }
         if (firstPass) {
-            c.m_savedPrinterSetting->ReadFromPrinter(Printer());
+            c.SavedPrinterSetting()->ReadFromPrinter(Printer());
             m_printerSaved = true;
         }
-        c.m_printerSetting->ApplyToPrinter(Printer());
+        c.PrinterSetting()->ApplyToPrinter(Printer());
     }
 
 private:
@@ -453,7 +462,7 @@ public:
             if (!m_printer.Printing())
                 m_printer.SetCopies(m_savedCopies);
             if (m_printerSaved)
-                m_component.m_savedPrinterSetting->ApplyToPrinter(&m_printer);
+                m_component.SavedPrinterSetting()->ApplyToPrinter(&m_printer);
         } catch (...) {
         }
         if (m_progressShown)
@@ -462,15 +471,15 @@ public:
 
     void begin() {
         TKwPrintBaseComponent& c = m_component;
-        if (c.m_animatedStatus) {
+        if (c.AnimatedStatus()) {
             const TKwRLangID language = c.CurrentLanguage();
-            ShowProgress(language, c.progressCaption(), LoadLangString(language, 2053), 0,
-                         c.m_pages.Count(), 0, LoadLangString(language, 1104));
+            ShowProgress(language, progressCaption(c), LoadLangString(language, 2053), 0,
+                         c.Pages().Count(), 0, LoadLangString(language, 1104));
             m_progressShown = true;
         }
-        c.m_savedPrinterSetting->ReadFromPrinter(&m_printer);
+        c.SavedPrinterSetting()->ReadFromPrinter(&m_printer);
         m_printerSaved = true;
-        c.m_printerSetting->ApplyToPrinter(&m_printer);
+        c.PrinterSetting()->ApplyToPrinter(&m_printer);
     }
 
 private:
@@ -480,6 +489,8 @@ private:
     bool m_progressShown = false;
     bool m_printerSaved = false;
 };
+
+} // namespace
 
 // ---------------------------------------------------------------------------------------
 // TKwPrintBaseComponent
@@ -521,11 +532,6 @@ TKwRLangID TKwPrintBaseComponent::CurrentLanguage() const {
 
 QString TKwPrintBaseComponent::ProductTitle() const {
     return KwProductTitle(CurrentLanguage());
-}
-
-QString TKwPrintBaseComponent::progressCaption() const {
-    const QString title = m_kwProperty->Title();
-    return title.isEmpty() ? ProductTitle() : title;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1158,7 +1164,7 @@ void TKwRCompositeReport::Generate() {
             for (const auto& page : report->Pages()) {
                 auto record = page->CloneSharingPicture();
                 record->PageIndex += pageOffset;
-                m_pages.Add(std::move(record));
+                AddPage(std::move(record));
             }
             pageOffset += pageCount;
         }

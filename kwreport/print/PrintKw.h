@@ -354,11 +354,10 @@ protected:
     // TwoPass lives here because the page queries consult it; TKwPrintComponent publishes it.
     bool m_twoPass = false;
 
-private:
-    friend class TKwRCompositeReport;
-    friend class PrepareScope;
-    friend class PrintScope;
+    // Adds a finished page to the store (a composite's pages are its components' pages).
+    void AddPage(std::unique_ptr<TPageInfo> Page) { m_pages.Add(std::move(Page)); }
 
+private:
     struct PageStream;
     // Ends the recording of the current page; PageFollows: another page is being started.
     void endRecording(bool PageFollows = false);
@@ -367,7 +366,6 @@ private:
     // The counts the pages of the store give, whatever pass made them.
     int storePageCount() const;
     int storeBarCount() const;
-    QString progressCaption() const;
     PrintSetupSource setupSource() const;
     void printPages(const QStringList& PageList, int Copies, bool Collate);
 

@@ -1,6 +1,7 @@
 #include "AutoTestSupport.h"
 
 #include "auto/KwRAuto.h"
+#include "auto/TableLayout_p.h"
 #include "platform/controls/DBGrid.h"
 #include "platform/core/Exceptions.h"
 #include "platform/data/DataSource.h"

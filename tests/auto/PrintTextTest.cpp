@@ -1,9 +1,11 @@
 #include "AutoTestSupport.h"
 
 #include "auto/KwRAuto.h"
+#include "auto/KwRAuto_p.h"
 #include "platform/core/Exceptions.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Gdi.h"
+#include "platform/graphics/OemCodePage.h"
 #include "print/KwRPESet.h"
 
 #include <QFileDialog>
@@ -134,23 +136,29 @@ TEST(PrintText, LinesAreDecodedByTheirCodePage) {
     const int saved = ansiCodePage();
     struct Case {
         int ansi;
+        int oem; // 0: the one that goes with the ANSI code page
         TCodePage codePage;
         QByteArray bytes;
         QString expected;
     };
     const Case cases[] = {
-        {1251, cpASCII, QByteArray("\x8F\xE0\xA8\xA2\xA5\xE2"), QStringLiteral("Привет")},
-        {1252, cpASCII, QByteArray("\xC9\xCD\xBB \x82t\x82"), QStringLiteral("╔═╗ été")},
-        {1251, cpANSI, QByteArray("\xCF\xF0\xE8\xE2\xE5\xF2"), QStringLiteral("Привет")},
-        {1252, cpANSI, QByteArray("caf\xE9"), QStringLiteral("café")},
-        {1252, cpANSI, QStringLiteral("Grüße").toUtf8(), QStringLiteral("Grüße")},
+        {1251, 0, cpASCII, QByteArray("\x8F\xE0\xA8\xA2\xA5\xE2"), QStringLiteral("Привет")},
+        {1252, 0, cpASCII, QByteArray("\xC9\xCD\xBB \x82t\x82"), QStringLiteral("╔═╗ été")},
+        // The OEM code page the application chose, the one the worksheet exports use too:
+        // 0xD5 is a box corner in 437 and a dotless i in 850.
+        {1252, 437, cpASCII, QByteArray("\xD5"), QStringLiteral("╒")},
+        {1252, 850, cpASCII, QByteArray("\xD5"), QStringLiteral("ı")},
+        {1251, 0, cpANSI, QByteArray("\xCF\xF0\xE8\xE2\xE5\xF2"), QStringLiteral("Привет")},
+        {1252, 0, cpANSI, QByteArray("caf\xE9"), QStringLiteral("café")},
+        {1252, 0, cpANSI, QStringLiteral("Grüße").toUtf8(), QStringLiteral("Grüße")},
     };
     for (const Case& c : cases) {
         setAnsiCodePage(c.ansi);
-        TKwPrintText report;
-        report.SetCodePage(c.codePage);
-        EXPECT_EQ(report.DecodeLine(c.bytes), c.expected) << c.expected.toStdString();
+        setOemCodePage(c.oem);
+        EXPECT_EQ(autoreport::decodeTextLine(c.bytes, c.codePage), c.expected)
+            << c.expected.toStdString();
     }
+    setOemCodePage(0);
     setAnsiCodePage(saved);
 
     // On a page: the converted text.

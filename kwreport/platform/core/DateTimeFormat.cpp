@@ -16,8 +16,30 @@ constexpr qint64 MSecsPerDay = 86400000;
 // Julian day number of 30 December 1899, day 0 of our dates.
 constexpr qint64 JulianDayOfDayZero = 2415019;
 
+// The number with leading zeros to at least `digits` digits.
 void appendNumber(QString& out, int value, int digits) {
-    out += QString::number(value).rightJustified(digits, QLatin1Char('0'));
+    if (value < 0) {
+        out += QString::number(value).rightJustified(digits, QLatin1Char('0'));
+        return;
+    }
+    char buffer[16];
+    int length = 0;
+    do {
+        buffer[length++] = char('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    for (int i = length; i < digits; ++i)
+        out += QLatin1Char('0');
+    while (length > 0)
+        out += QLatin1Char(buffer[--length]);
+}
+
+// The upper case of a pattern character: letters of the patterns are ASCII.
+QChar upper(QChar c) {
+    const char16_t u = c.unicode();
+    if (u >= u'a' && u <= u'z')
+        return QChar(char16_t(u - (u'a' - u'A')));
+    return u < 0x80 ? c : c.toUpper();
 }
 
 // True when the pattern text at `at` starts with `word`, without regard to case.
@@ -58,15 +80,16 @@ void DateTimeFormatter::append(const QString& pattern, int level) {
     const qsizetype size = pattern.size();
     while (i < size) {
         const QChar starter = pattern.at(i);
-        QChar token = starter.toUpper();
+        QChar token = upper(starter);
         if (token >= QLatin1Char('A') && token <= QLatin1Char('Z')) {
             if (token == QLatin1Char('M') && lastToken == QLatin1Char('H'))
                 token = QLatin1Char('N');
             lastToken = token;
         }
         qsizetype count = 1;
+        const QChar token0 = upper(starter);
         auto countRun = [&]() {
-            while (i + count < size && pattern.at(i + count).toUpper() == starter.toUpper())
+            while (i + count < size && upper(pattern.at(i + count)) == token0)
                 ++count;
         };
         switch (token.unicode()) {

@@ -4,6 +4,8 @@
 #include "FormatSettings.h"
 #include "Variant.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -170,10 +172,31 @@ QString formatGeneralWith(double value, QChar decimalSeparator) {
     return text;
 }
 
+// The characters of a formatted number, gathered without a heap allocation per character.
+class NumberText {
+public:
+    void reserve(qsizetype size) { m_chars.reserve(size); }
+    NumberText& operator+=(QChar c) {
+        m_chars.append(c.unicode());
+        return *this;
+    }
+    NumberText& operator+=(QLatin1Char c) { return *this += QChar(c); }
+    NumberText& operator+=(QStringView text) {
+        m_chars.append(text.utf16(), text.size());
+        return *this;
+    }
+    QString toString() const {
+        return QString(reinterpret_cast<const QChar*>(m_chars.constData()), m_chars.size());
+    }
+
+private:
+    QVarLengthArray<char16_t, 64> m_chars;
+};
+
 QString applySection(const QString& s, const SectionLayout& layout, std::string_view intDigits,
                      std::string_view fraction, int exponent, bool minus, QChar decimalSeparator,
                      QChar thousandSeparator) {
-    QString out;
+    NumberText out;
     out.reserve(s.size() + qsizetype(intDigits.size() + intDigits.size() / 3 + fraction.size()) +
                 8);
     if (minus)
@@ -236,7 +259,7 @@ QString applySection(const QString& s, const SectionLayout& layout, std::string_
             out += c;
         }
     }
-    return out;
+    return out.toString();
 }
 
 } // namespace
@@ -469,10 +492,15 @@ QString FormatFloat(const QString& pattern, double value, QChar decimalSeparator
 
 QString FormatCurrency(double value) {
     const FormatSettings& settings = formatSettings();
-    const QString pattern =
-        settings.CurrencyDecimals > 0
-            ? QStringLiteral("#,##0.") + QString(settings.CurrencyDecimals, u'0')
-            : QStringLiteral("#,##0");
+    // Made again only when the number of decimals changes.
+    thread_local int patternDecimals = -1;
+    thread_local QString pattern;
+    if (patternDecimals != settings.CurrencyDecimals) {
+        patternDecimals = settings.CurrencyDecimals;
+        pattern = settings.CurrencyDecimals > 0
+                      ? QStringLiteral("#,##0.") + QString(settings.CurrencyDecimals, u'0')
+                      : QStringLiteral("#,##0");
+    }
     const QString digits = FormatFloat(pattern, std::abs(value));
     QString text;
     switch (settings.CurrencyFormat) {

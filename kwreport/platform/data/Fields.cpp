@@ -54,8 +54,10 @@ std::unique_ptr<TField> createField(TDataSet* dataSet, const QString& fieldName,
     }
 }
 
-double TField::AsDateTime() const {
-    const Variant value = Value();
+namespace {
+
+// A field value as a date-time: days since 30 December 1899.
+double dateTimeOf(const Variant& value) {
     switch (value.kind()) {
     case Variant::Kind::Empty:
     case Variant::Kind::Null:
@@ -67,6 +69,12 @@ double TField::AsDateTime() const {
     default:
         return value.toNumber();
     }
+}
+
+} // namespace
+
+double TField::AsDateTime() const {
+    return dateTimeOf(Value());
 }
 
 bool TField::IsBlob() const {
@@ -172,7 +180,7 @@ QString TDateTimeField::DisplayText() const {
     const Variant value = Value();
     if (value.isNull() || value.isEmpty())
         return QString();
-    const double days = AsDateTime();
+    const double days = dateTimeOf(value);
     switch (DataType()) {
     case ftDate:
         return FormatDateTime(QStringLiteral("ddddd"), days);

@@ -1,4 +1,5 @@
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/JpegSource.h"
 
 #include "platform/classes/Stream.h"
 #include "platform/core/ByteReader.h"
@@ -135,11 +136,19 @@ QImage TBitmap::ToImage(QSize Size) const {
 }
 
 void TBitmap::LoadFromStream(QIODevice* Stream) {
-    QImageReader reader(Stream);
+    const QByteArray data = Stream->readAll();
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
     QImage image = reader.read();
     if (image.isNull())
         throw EInvalidGraphic(QStringLiteral("Bitmap image is not valid"));
     SetImage(image);
+    // JPEG data is kept for the writers that embed it as it is.
+    if (LooksLikeJpeg(data) &&
+        (!reader.autoTransform() || reader.transformation() == QImageIOHandler::TransformationNone))
+        RememberJpegSource(m_image, data);
 }
 
 void TBitmap::SaveToStream(QIODevice* Stream) const {

@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QHash>
 #include <QPainter>
+#include <QVarLengthArray>
 
 #include <cmath>
 
@@ -239,6 +240,16 @@ QSize TCanvas::TextExtent(const QString& Text) {
 
 namespace {
 
+// std::lround without the library call: halves away from zero. Exact for the positions of
+// text, whose fraction x - trunc(x) a double holds without loss.
+inline long roundHalfAway(double x) {
+    if (!(x > -1e15 && x < 1e15))
+        return std::lround(x);
+    const long whole = long(x);
+    const double fraction = x - double(whole);
+    return fraction >= 0.5 ? whole + 1 : (fraction <= -0.5 ? whole - 1 : whole);
+}
+
 struct TextLine {
     qsizetype start = 0; // into the cleaned text
     qsizetype length = 0;
@@ -261,6 +272,9 @@ double pairAdvance(const FontMetrics& fm, QStringView pair) {
 }
 
 const QString kEllipsis = QStringLiteral("...");
+
+// The lines of a text: most texts have a few, held without a heap allocation.
+using LineList = QVarLengthArray<TextLine, 8>;
 
 } // namespace
 
@@ -364,7 +378,7 @@ public:
     }
     // The exact position after Count characters of the line measured last.
     double at(qsizetype Count) const { return m_cum[std::size_t(Count)]; }
-    int width(qsizetype Count) const { return int(std::lround(at(Count))); }
+    int width(qsizetype Count) const { return int(roundHalfAway(at(Count))); }
 
     // The integer advances of the line measured last whose running sums are its rounded
     // positions, the advances of an ellipsis after Length characters added when asked for.
@@ -372,7 +386,7 @@ public:
         Dx.resize(std::size_t(Length));
         long previous = 0;
         for (qsizetype i = 0; i < Length; ++i) {
-            const long next = std::lround(at(i + 1));
+            const long next = roundHalfAway(at(i + 1));
             Dx[std::size_t(i)] = std::int32_t(next - previous);
             previous = next;
         }
@@ -381,7 +395,7 @@ public:
         double x = at(Length);
         for (const QChar ch : kEllipsis) {
             const double next = x + m_fm.advance(ch.unicode());
-            Dx.push_back(std::int32_t(std::lround(next) - std::lround(x)));
+            Dx.push_back(std::int32_t(roundHalfAway(next) - roundHalfAway(x)));
             x = next;
         }
     }
@@ -417,7 +431,7 @@ qsizetype lineCut(QStringView Paragraph, qsizetype Overflow, qsizetype LastBlank
 
 // The lines of one paragraph from Start to End: greedy breaking after blanks.
 void breakParagraph(LineMeasure& Measure, const QString& Text, qsizetype Start, qsizetype End,
-                    const TextFormat& Format, int BoxWidth, std::vector<TextLine>& Lines) {
+                    const TextFormat& Format, int BoxWidth, LineList& Lines) {
     qsizetype lineStart = Start;
     while (true) {
         const qsizetype len = End - lineStart;
@@ -454,9 +468,9 @@ void breakParagraph(LineMeasure& Measure, const QString& Text, qsizetype Start, 
 }
 
 // The lines of the text: a paragraph ends at a line end unless the text is one line.
-std::vector<TextLine> breakLines(LineMeasure& Measure, const QString& Text,
-                                 const TextFormat& Format, int BoxWidth) {
-    std::vector<TextLine> lines;
+LineList breakLines(LineMeasure& Measure, const QString& Text, const TextFormat& Format,
+                    int BoxWidth) {
+    LineList lines;
     const qsizetype n = Text.size();
     qsizetype pos = 0;
     while (true) {
@@ -474,7 +488,7 @@ std::vector<TextLine> breakLines(LineMeasure& Measure, const QString& Text,
 }
 
 // A line wider than the box keeps what fits before "...".
-void cutWithEllipsis(std::vector<TextLine>& Lines, LineMeasure& Measure, const QString& Text,
+void cutWithEllipsis(LineList& Lines, LineMeasure& Measure, const QString& Text,
                      const FontMetrics& Metrics, int BoxWidth) {
     double ellipsisWidth = 0;
     for (const QChar ch : kEllipsis)
@@ -484,12 +498,12 @@ void cutWithEllipsis(std::vector<TextLine>& Lines, LineMeasure& Measure, const Q
             continue;
         Measure.measure(line.start, line.length);
         qsizetype keep = line.length;
-        while (keep > 0 && std::lround(Measure.at(keep) + ellipsisWidth) > BoxWidth)
+        while (keep > 0 && roundHalfAway(Measure.at(keep) + ellipsisWidth) > BoxWidth)
             --keep;
         if (keep > 0 && Text[line.start + keep].isLowSurrogate())
             --keep;
         line.length = keep;
-        line.width = int(std::lround(Measure.at(keep) + ellipsisWidth));
+        line.width = int(roundHalfAway(Measure.at(keep) + ellipsisWidth));
         line.ellipsis = true;
     }
 }
@@ -504,7 +518,7 @@ int TCanvas::drawText(const QString& Text, QRect& Rect, std::uint32_t Format, QS
     const QString clean = cleanText(Text, format, underlined);
     const int boxWidth = Rect.width();
     LineMeasure measure(fm, clean, format, m_textPositions);
-    std::vector<TextLine> lines = breakLines(measure, clean, format, boxWidth);
+    LineList lines = breakLines(measure, clean, format, boxWidth);
     if (format.ellipsis)
         cutWithEllipsis(lines, measure, clean, fm, boxWidth);
 

@@ -1,4 +1,8 @@
 #include "platform/graphics/EmfRecordReader.h"
+#include "platform/graphics/JpegSource.h"
+
+#include <QBuffer>
+#include <QImageReader>
 
 #include <QObject>
 
@@ -340,6 +344,14 @@ bool readText(const EmfRecord& r, EmfText* t, int codePage) {
     return true;
 }
 
+namespace {
+
+// Bitmap compressions whose bits are a whole JPEG or PNG file.
+constexpr std::uint32_t BI_JPEG = 4;
+constexpr std::uint32_t BI_PNG = 5;
+
+} // namespace
+
 QImage readDib(const EmfRecord& r, std::uint32_t offBmi, std::uint32_t cbBmi, std::uint32_t offBits,
                std::uint32_t cbBits) {
     if (cbBmi < 40 || !r.has(offBmi, cbBmi) || !r.has(offBits, cbBits))
@@ -354,8 +366,28 @@ QImage readDib(const EmfRecord& r, std::uint32_t offBmi, std::uint32_t cbBmi, st
         return QImage();
     const bool topDown = height < 0;
     height = std::abs(height);
+    if (compression == BI_JPEG || compression == BI_PNG) {
+        // The bits are a JPEG or PNG file of the bitmap's size; data that cannot be read
+        // leaves the picture out.
+        const QByteArray data = QByteArray::fromRawData(
+            reinterpret_cast<const char*>(r.Data + offBits), qsizetype(cbBits));
+        QImage image;
+        if (compression == BI_JPEG) {
+            image = DecodeJpeg(QByteArray(data.constData(), data.size()));
+        } else {
+            QBuffer buffer;
+            buffer.setData(data);
+            buffer.open(QIODevice::ReadOnly);
+            QImageReader reader(&buffer, "png");
+            if (reader.size().width() <= 30000 && reader.size().height() <= 30000)
+                image = reader.read();
+        }
+        if (image.isNull() || image.width() != width || image.height() != height)
+            return QImage();
+        return image;
+    }
     if (compression != 0 && !(compression == 3 && (bits == 16 || bits == 32)))
-        return QImage(); // run-length and embedded JPEG/PNG data are not read
+        return QImage(); // run-length data is not read
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
         return QImage();
     const std::uint64_t stride = ((std::uint64_t(width) * bits + 31) / 32) * 4;

@@ -10,6 +10,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <algorithm>
+#include <array>
 
 #include <cmath>
 #include <memory>
@@ -20,6 +21,16 @@ namespace kw {
 namespace {
 
 constexpr std::size_t kLowRange = 0x500; // Latin, Greek and Cyrillic advances kept in a table
+
+// std::lround without the library call: halves away from zero. Exact for the positions of
+// text, whose fraction x - trunc(x) a double holds without loss.
+inline long roundHalfAway(double x) {
+    if (!(x > -1e15 && x < 1e15))
+        return std::lround(x);
+    const long whole = long(x);
+    const double fraction = x - double(whole);
+    return fraction >= 0.5 ? whole + 1 : (fraction <= -0.5 ? whole - 1 : whole);
+}
 
 QString cacheKey(const LogFont& f) {
     return QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
@@ -70,12 +81,18 @@ struct FontCache {
 
 const FontMetrics& FontMetrics::of(const LogFont& font) {
     static FontCache cache;
-    // Pages draw run after run in one font: the font asked for last is answered without
-    // building its key. Entries live as long as the cache, so the pointer stays valid.
-    static LogFont lastFont;
-    static const FontMetrics* last = nullptr;
-    if (last && font == lastFont)
-        return *last;
+    // Pages draw run after run in a few fonts (titles, cells, header and footer): the fonts
+    // asked for lately are answered without building their key. Entries live as long as
+    // the cache, so the pointers stay valid.
+    struct Recent {
+        LogFont font;
+        const FontMetrics* metrics = nullptr;
+    };
+    static std::array<Recent, 8> recent;
+    static std::size_t nextRecent = 0;
+    for (const Recent& r : recent)
+        if (r.metrics && r.font == font)
+            return *r.metrics;
     const QString key = cacheKey(font);
     auto it = cache.fonts.constFind(key);
     const FontMetrics* metrics = nullptr;
@@ -86,8 +103,8 @@ const FontMetrics& FontMetrics::of(const LogFont& font) {
         cache.fonts.insert(key, made);
         metrics = made;
     }
-    lastFont = font;
-    last = metrics;
+    recent[nextRecent] = Recent{font, metrics};
+    nextRecent = (nextRecent + 1) % recent.size();
     return *metrics;
 }
 
@@ -145,7 +162,7 @@ int FontMetrics::textWidth(QStringView text) const {
         }
         sum += advance(ch);
     }
-    return int(std::lround(sum));
+    return int(roundHalfAway(sum));
 }
 
 void FontMetrics::advances(QStringView text, std::vector<std::int32_t>* out) const {
@@ -156,7 +173,7 @@ void FontMetrics::advances(QStringView text, std::vector<std::int32_t>* out) con
         const char16_t ch = text[i].unicode();
         if (QChar::isHighSurrogate(ch) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
             sum += m_impl->metrics.horizontalAdvance(text.mid(i, 2).toString());
-            const long rounded = std::lround(sum);
+            const long rounded = roundHalfAway(sum);
             (*out)[std::size_t(i)] = std::int32_t(rounded - previous);
             (*out)[std::size_t(i + 1)] = 0;
             previous = rounded;
@@ -164,7 +181,7 @@ void FontMetrics::advances(QStringView text, std::vector<std::int32_t>* out) con
             continue;
         }
         sum += advance(ch);
-        const long rounded = std::lround(sum);
+        const long rounded = roundHalfAway(sum);
         (*out)[std::size_t(i)] = std::int32_t(rounded - previous);
         previous = rounded;
     }

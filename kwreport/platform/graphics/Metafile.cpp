@@ -1,6 +1,7 @@
 #include "platform/graphics/Metafile.h"
 
 #include "platform/graphics/EmfPlayer.h"
+#include "platform/graphics/JpegSource.h"
 #include "platform/graphics/Screen.h"
 #include "platform/graphics/WmfReader.h"
 #include "platform/graphics/WmfWriter.h"
@@ -762,6 +763,52 @@ void TMetafileCanvas::devStretchImage(const QRect& Dest, const QImage& Image, co
     const QRect src = Source & Image.rect();
     if (src.isEmpty())
         return;
+    if (src == Image.rect() && Rop == SRCCOPY) {
+        // A whole picture read from JPEG data is kept as that data.
+        const QByteArray jpeg = JpegSourceOf(Image);
+        if (!jpeg.isEmpty()) {
+            // StretchDIBits with a device-independent bitmap whose bits are the JPEG data.
+            const QSize size = Image.size();
+            const std::uint32_t bits = std::uint32_t(jpeg.size());
+            const std::uint32_t recordSize = 80 + 40 + ((bits + 3) & ~3u);
+            char* p = r.record(EMR_STRETCHDIBITS, recordSize);
+            const QRect dn = Dest.normalized();
+            puti32(p, 8, dn.left());
+            puti32(p, 12, dn.top());
+            puti32(p, 16, dn.right());
+            puti32(p, 20, dn.bottom());
+            puti32(p, 24, Dest.left());
+            puti32(p, 28, Dest.top());
+            puti32(p, 32, 0);
+            puti32(p, 36, 0);
+            puti32(p, 40, size.width());
+            puti32(p, 44, size.height());
+            put32(p, 48, 80);
+            put32(p, 52, 40);
+            put32(p, 56, 120);
+            put32(p, 60, bits);
+            put32(p, 64, 0); // DIB_RGB_COLORS
+            put32(p, 68, SRCCOPY);
+            puti32(p, 72, Dest.width());
+            puti32(p, 76, Dest.height());
+            char* bmi = p + 80;
+            put32(bmi, 0, 40);
+            puti32(bmi, 4, size.width());
+            puti32(bmi, 8, size.height());
+            put16(bmi, 12, 1);
+            put16(bmi, 14, 0); // the bits per pixel are the JPEG data's
+            put32(bmi, 16, 4); // BI_JPEG
+            put32(bmi, 20, bits);
+            puti32(bmi, 24, 3780); // 96 pixels per inch
+            puti32(bmi, 28, 3780);
+            put32(bmi, 32, 0);
+            put32(bmi, 36, 0);
+            std::memcpy(p + 120, jpeg.constData(), bits);
+            std::memset(p + 120 + bits, 0, recordSize - 120 - bits);
+            r.addBounds(dn.left(), dn.top(), dn.right(), dn.bottom());
+            return;
+        }
+    }
     const QImage part = opaqueImage(src == Image.rect() ? Image : Image.copy(src))
                             .convertToFormat(QImage::Format_BGR888);
     const int w = part.width(), h = part.height();

@@ -1,5 +1,6 @@
 #include "platform/graphics/WmfWriter.h"
 
+#include "platform/graphics/Bitmap.h"
 #include "platform/graphics/EmfRecordReader.h"
 #include "platform/graphics/Metafile.h"
 #include "platform/graphics/WmfRecords_p.h"
@@ -231,6 +232,8 @@ private:
     void text(const EmfRecord& r);
     void points(std::uint16_t function, const EmfRecord& r, bool small);
     void stretchDib(const EmfRecord& r);
+    static QByteArray wmfDib(const EmfRecord& r, std::uint32_t offBmi, std::uint32_t cbBmi,
+                             std::uint32_t offBits, std::uint32_t cbBits);
     void clip(const EmfRecord& r);
     void saveState(SavedFor reason);
     void restoreState(std::int64_t wanted);
@@ -630,6 +633,9 @@ void EmfToWmf::stretchDib(const EmfRecord& r) {
     const std::uint32_t offBits = r.u32(56), cbBits = r.u32(60);
     if (!r.has(offBmi, cbBmi) || !r.has(offBits, cbBits) || cbBmi < 40)
         return;
+    const QByteArray dib = wmfDib(r, offBmi, cbBmi, offBits, cbBits);
+    if (dib.isEmpty())
+        return; // a picture that cannot be read is left out
     const QRectF d = map().mapRect(QRectF(r.i32(24), r.i32(28), r.i32(72), r.i32(76)));
     out.begin(META_STRETCHDIB);
     out.dword(r.u32(68));
@@ -642,10 +648,39 @@ void EmfToWmf::stretchDib(const EmfRecord& r) {
     out.sword(clamp16(d.width()));
     out.sword(clamp16(d.top()));
     out.sword(clamp16(d.left()));
-    QByteArray dib(reinterpret_cast<const char*>(r.Data + offBmi), int(cbBmi));
-    dib.append(reinterpret_cast<const char*>(r.Data + offBits), int(cbBits));
     out.bytes(dib);
     out.end();
+}
+
+// The bitmap of a StretchDIBits record as the Windows format takes it: JPEG or PNG bits,
+// which it has not, become 24-bit pixels.
+QByteArray EmfToWmf::wmfDib(const EmfRecord& r, std::uint32_t offBmi, std::uint32_t cbBmi,
+                            std::uint32_t offBits, std::uint32_t cbBits) {
+    const std::uint32_t compression = r.u32(offBmi + 16);
+    if (compression != 4 && compression != 5) { // BI_JPEG, BI_PNG
+        QByteArray dib(reinterpret_cast<const char*>(r.Data + offBmi), int(cbBmi));
+        dib.append(reinterpret_cast<const char*>(r.Data + offBits), int(cbBits));
+        return dib;
+    }
+    const QImage image = readDib(r, offBmi, cbBmi, offBits, cbBits);
+    if (image.isNull())
+        return {};
+    const QImage pixels = opaqueImage(image).convertToFormat(QImage::Format_BGR888);
+    const int w = pixels.width(), h = pixels.height();
+    const qsizetype stride = (qsizetype(w) * 3 + 3) & ~qsizetype(3);
+    QByteArray dib(40 + stride * h, '\0');
+    char* p = dib.data();
+    qToLittleEndian<std::uint32_t>(40, p);
+    qToLittleEndian<std::int32_t>(w, p + 4);
+    qToLittleEndian<std::int32_t>(h, p + 8); // bottom-up rows
+    qToLittleEndian<std::uint16_t>(1, p + 12);
+    qToLittleEndian<std::uint16_t>(24, p + 14);
+    qToLittleEndian<std::uint32_t>(std::uint32_t(stride * h), p + 20);
+    qToLittleEndian<std::int32_t>(3780, p + 24); // 96 pixels per inch
+    qToLittleEndian<std::int32_t>(3780, p + 28);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(p + 40 + stride * (h - 1 - y), pixels.constScanLine(y), std::size_t(w) * 3);
+    return dib;
 }
 
 // The Windows format cannot take clipping back: a clip rectangle is drawn in a state saved

@@ -2,6 +2,7 @@
 
 #include "platform/core/FileErrors.h"
 #include "platform/graphics/EmfPlayer.h"
+#include "platform/graphics/JpegSource.h"
 #include "platform/printers/PdfFontSubset_p.h"
 #include "platform/printers/PdfWriter_p.h"
 
@@ -278,6 +279,9 @@ struct TPdfWriter::Impl : pdf::Resources {
     }
 
     int Image(const QImage& image) override {
+        const QByteArray jpeg = JpegSourceOf(image);
+        if (!jpeg.isEmpty())
+            return jpegImage(image, jpeg);
         const bool gray = image.isGrayscale();
         const QImage pixels =
             image.convertToFormat(gray ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
@@ -330,6 +334,27 @@ struct TPdfWriter::Impl : pdf::Resources {
                         (gray ? "/DeviceGray" : "/DeviceRGB") + " /BitsPerComponent 8" +
                         (mask ? " /SMask " + QByteArray::number(mask) + " 0 R" : QByteArray()),
                     pdf::deflate(data, options.CompressionLevel), true);
+        imageObjects.push_back(object);
+        const int id = int(imageObjects.size());
+        imageIds.emplace(digest, id);
+        return id;
+    }
+
+    // A picture read from JPEG data is embedded as that data, decoded by the reader.
+    int jpegImage(const QImage& image, const QByteArray& jpeg) {
+        JpegInfo info;
+        ReadJpegInfo(jpeg, &info);
+        const QByteArray digest = "jpeg" + QCryptographicHash::hash(jpeg, QCryptographicHash::Sha1);
+        const auto found = imageIds.find(digest);
+        if (found != imageIds.end())
+            return found->second;
+        const int object = newObject();
+        writeStream(object,
+                    "/Type /XObject /Subtype /Image /Width " + QByteArray::number(image.width()) +
+                        " /Height " + QByteArray::number(image.height()) + " /ColorSpace " +
+                        (info.Components == 1 ? "/DeviceGray" : "/DeviceRGB") +
+                        " /BitsPerComponent 8 /Filter /DCTDecode",
+                    jpeg, false);
         imageObjects.push_back(object);
         const int id = int(imageObjects.size());
         imageIds.emplace(digest, id);
