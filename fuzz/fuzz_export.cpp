@@ -105,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool separate = (choice / filters.size()) % 2 == 1;
     const QByteArray picture = pictureFrom(header, data + 1, size - 1);
     // A picture the reader refuses leaves the page blank.
-    kw::TMetafile* page = report.Pages()[0]->Metafile();
+    const std::shared_ptr<kw::TMetafile> page = report.Pages()[0]->Metafile();
     try {
         page->SetData(picture);
     } catch (const kw::Exception&) {

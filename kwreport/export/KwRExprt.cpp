@@ -840,15 +840,15 @@ QStringList ExportPages(TKwPrintBaseComponent& Component, const QString& FileNam
             const TPageInfo* page = Component.FindPage(p, b);
             if (!page || page->PageIndex != p || page->BarIndex != b)
                 continue;
-            const TMetafile* picture = page->Metafile();
+            const QSize picture = page->PictureSize();
             for (const auto& [w, h] : {std::pair{page->PageWidth(), page->PageHeight()},
-                                       std::pair{picture->Width(), picture->Height()}})
+                                       std::pair{picture.width(), picture.height()}})
                 if (w <= 0 || h <= 0 || w > kMaxPageSide || h > kMaxPageSide)
                     refuse(language, text::ExportImpossiblePageSize,
                            {QString::number(p + 1), QString::number(b + 1), QString::number(w),
                             QString::number(h)});
-            widest = std::max<long long>(widest, picture->Width());
-            tallest = std::max<long long>(tallest, picture->Height());
+            widest = std::max<long long>(widest, picture.width());
+            tallest = std::max<long long>(tallest, picture.height());
             chosen.push_back({p, b, page});
         }
     }
@@ -922,7 +922,7 @@ QStringList ExportPages(TKwPrintBaseComponent& Component, const QString& FileNam
                     lastPage = p;
                 }
                 filter->BeginPage(p, b);
-                const TMetafile* picture = page->Metafile();
+                const std::shared_ptr<TMetafile> picture = page->Metafile();
                 filter->PageWidth = page->PageWidth();
                 filter->PageHeight = page->PageHeight();
                 if (!SeparateFiles) {

@@ -1,5 +1,6 @@
 #include "preview/KwRView.h"
 
+#include "platform/core/Exceptions.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/EmfPlayer.h"
 #include "platform/graphics/EmfRecordReader.h"
@@ -269,11 +270,12 @@ std::optional<QRectF> clipOfRegion(const EmfRecord& r) {
 // The text records of a page picture, placed on the page.
 std::vector<TextRun> runsOf(const TPageInfo& Page) {
     std::vector<TextRun> runs;
-    if (!Page.Metafile() || Page.Metafile()->Empty())
+    const std::shared_ptr<TMetafile> picture = Page.Metafile();
+    if (picture->Empty())
         return runs;
     TextState state;
     std::vector<TextState> saved;
-    EnumEnhMetaFile(Page.Metafile()->Data(), [&](EmfHandleTable& table, const EmfRecord& r) {
+    EnumEnhMetaFile(picture->Data(), [&](EmfHandleTable& table, const EmfRecord& r) {
         switch (r.Type) {
         case EMR_SELECTOBJECT: {
             const std::uint32_t index = r.u32(8);
@@ -415,6 +417,23 @@ void DrawPageGrid(QPainter& Painter, const TPageInfo& Page, QSizeF Size) {
     Painter.restore();
 }
 
+namespace {
+
+// The picture to draw of a page: a page whose picture cannot be read back from the page
+// store's temporary file is drawn blank (drawing runs inside paint events, where an error
+// cannot go on), and the reason is logged.
+std::shared_ptr<TMetafile> pictureToDraw(const TPageInfo& Page) {
+    try {
+        return Page.Metafile();
+    } catch (const Exception& e) {
+        qWarning("KwReport: page %d, bar %d cannot be drawn: %s", Page.PageIndex + 1,
+                 Page.BarIndex + 1, qUtf8Printable(e.Message()));
+        return std::make_shared<TMetafile>();
+    }
+}
+
+} // namespace
+
 QImage RenderPagePart(const TPageInfo& Page, QSize DeviceSize, const QRect& Source, bool Grid) {
     QImage image(Source.size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
     image.fill(Qt::white);
@@ -423,11 +442,12 @@ QImage RenderPagePart(const TPageInfo& Page, QSize DeviceSize, const QRect& Sour
     // The grid lies on the paper, under everything printed on it.
     if (Grid)
         DrawPageGrid(painter, Page, QSizeF(DeviceSize));
-    if (!Page.Metafile() || Page.Metafile()->Empty())
+    const std::shared_ptr<TMetafile> picture = pictureToDraw(Page);
+    if (picture->Empty())
         return image;
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
                            QPainter::SmoothPixmapTransform);
-    EmfPlayer::Play(Page.Metafile()->Data(), &painter,
+    EmfPlayer::Play(picture->Data(), &painter,
                     QRectF(0, 0, DeviceSize.width(), DeviceSize.height()));
     return image;
 }
@@ -452,7 +472,8 @@ void TKwRTileCache::Clear() {
 
 QImage TKwRTileCache::Tile(const TPageInfo& Page, QSize DeviceSize, int Column, int Row,
                            bool Grid) {
-    const QByteArray& data = Page.Metafile()->Data();
+    const std::shared_ptr<TMetafile> picture = pictureToDraw(Page);
+    const QByteArray& data = picture->Data();
     const Key key{data.constData(), DeviceSize, Column, Row, Grid};
     for (auto it = m_tiles.begin(); it != m_tiles.end(); ++it) {
         if (it->key == key && it->picture.constData() == data.constData()) {
@@ -495,7 +516,7 @@ void paintPage(QPainter& painter, const TKwRPreview& preview, const TPageInfo& p
     painter.translate(target.topLeft());
     painter.setClipRect(QRect(QPoint(0, 0), target.size()));
     const int tile = TKwRTileCache::TileSize;
-    if (page.PageWidth() <= 0 || page.PageHeight() <= 0 || !page.Metafile()) {
+    if (page.PageWidth() <= 0 || page.PageHeight() <= 0) {
         painter.fillRect(QRect(QPoint(0, 0), target.size()), Qt::white);
         painter.restore();
         return;

@@ -2,6 +2,7 @@
 
 #include "platform/classes/ClassErrors.h"
 #include "platform/core/FileErrors.h"
+#include "platform/core/ScopeGuards.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Metafile.h"
 #include "platform/graphics/Screen.h"
@@ -11,6 +12,7 @@
 #include "print/KwProces.h"
 #include "print/KwRPESet.h"
 #include "print/KwRTypes.h"
+#include "print/PageSpill.h"
 #include "print/PgxFile.h"
 
 #include <QCursor>
@@ -24,6 +26,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 namespace kw {
 
@@ -81,8 +84,9 @@ TPdfDocumentInfo pdfDocumentInfo(const TKwProperty& properties, const QString& c
 // One page picture on the printer's current sheet: at its own size on a PDF file,
 // stretched over the printable area of a real printer.
 void printSheet(TPrinter& printer, const TPageInfo& page) {
+    const std::shared_ptr<TMetafile> picture = page.Metafile();
     printer.Canvas()->StretchDraw(printer.SheetRect(page.PageWidth(), page.PageHeight()),
-                                  page.Metafile());
+                                  picture.get());
 }
 
 // Ends the job when an exception leaves the printing: the printer is ready for the next one.
@@ -162,26 +166,86 @@ void TPdfPageWriter::Finish() {
 // ---------------------------------------------------------------------------------------
 // TPageInfo
 
-TPageInfo::TPageInfo() : m_metafile(std::make_shared<TMetafile>()) {
-    m_metafile->SetEnhanced(true);
+// A page picture, shared by the records of one page: in memory, or in a temporary file
+// with the picture last read back while someone holds it.
+struct TPagePicture {
+    std::shared_ptr<TMetafile> resident;
+    std::shared_ptr<TPageSpillFile> file;
+    TSpilledPicture place;
+    std::weak_ptr<TMetafile> loaded;
+};
+
+TPageInfo::TPageInfo() : m_picture(std::make_shared<TPagePicture>()) {
+    m_picture->resident = std::make_shared<TMetafile>();
+    m_picture->resident->SetEnhanced(true);
 }
 
-TPageInfo::TPageInfo(std::shared_ptr<TMetafile> picture) : m_metafile(std::move(picture)) {}
+TPageInfo::TPageInfo(std::shared_ptr<TMetafile> picture) {
+    if (picture) {
+        m_picture = std::make_shared<TPagePicture>();
+        m_picture->resident = std::move(picture);
+    }
+}
 
 TPageInfo::~TPageInfo() = default;
 
+std::shared_ptr<TMetafile> TPageInfo::Metafile() const {
+    if (!m_picture) {
+        auto blank = std::make_shared<TMetafile>();
+        blank->SetWidth(m_pageWidth);
+        blank->SetHeight(m_pageHeight);
+        return blank;
+    }
+    if (m_picture->resident)
+        return m_picture->resident;
+    if (std::shared_ptr<TMetafile> held = m_picture->loaded.lock())
+        return held;
+    std::shared_ptr<TMetafile> read = m_picture->file->Read(m_picture->place);
+    m_picture->loaded = read;
+    return read;
+}
+
+QSize TPageInfo::PictureSize() const {
+    if (!m_picture)
+        return QSize(m_pageWidth, m_pageHeight);
+    if (m_picture->resident)
+        return QSize(m_picture->resident->Width(), m_picture->resident->Height());
+    return QSize(m_picture->place.Width, m_picture->place.Height);
+}
+
+bool TPageInfo::Spilled() const {
+    return m_picture && !m_picture->resident;
+}
+
 void TPageInfo::SetPageWidth(int Value) {
     m_pageWidth = Value;
-    m_metafile->SetWidth(Value);
+    if (!m_picture)
+        return;
+    if (m_picture->resident) {
+        m_picture->resident->SetWidth(Value);
+    } else {
+        m_picture->place.Width = Value;
+        if (std::shared_ptr<TMetafile> held = m_picture->loaded.lock())
+            held->SetWidth(Value);
+    }
 }
 
 void TPageInfo::SetPageHeight(int Value) {
     m_pageHeight = Value;
-    m_metafile->SetHeight(Value);
+    if (!m_picture)
+        return;
+    if (m_picture->resident) {
+        m_picture->resident->SetHeight(Value);
+    } else {
+        m_picture->place.Height = Value;
+        if (std::shared_ptr<TMetafile> held = m_picture->loaded.lock())
+            held->SetHeight(Value);
+    }
 }
 
 std::unique_ptr<TPageInfo> TPageInfo::CloneSharingPicture() const {
-    auto copy = std::make_unique<TPageInfo>(m_metafile);
+    auto copy = std::make_unique<TPageInfo>(nullptr);
+    copy->m_picture = m_picture;
     copy->m_pageWidth = m_pageWidth;
     copy->m_pageHeight = m_pageHeight;
     copy->PageIndex = PageIndex;
@@ -201,14 +265,76 @@ std::uint64_t TPageList::placeKey(int PageIndex, int BarIndex) {
 }
 
 void TPageList::Add(std::unique_ptr<TPageInfo> Page) {
-    m_places.try_emplace(placeKey(Page->PageIndex, Page->BarIndex), Page.get());
-    notePlace(Page.get());
+    TPageInfo* page = Page.get();
+    m_places.try_emplace(placeKey(page->PageIndex, page->BarIndex), page);
+    notePlace(page);
     m_items.push_back(std::move(Page));
+    // A picture being recorded is still empty; it counts when it is finished.
+    PictureFinished(page);
+}
+
+void TPageList::PictureFinished(TPageInfo* Page) {
+    const TPagePicture* picture = Page->m_picture.get();
+    if (Page->m_counted > 0 || !picture || !picture->resident || picture->resident->Empty())
+        return;
+    // The bytes and what holds them.
+    Page->m_counted = picture->resident->Data().size() + std::int64_t(sizeof(TMetafile)) +
+                      std::int64_t(sizeof(TPagePicture));
+    m_residentBytes += Page->m_counted;
+    m_resident.push_back(Page);
+    keepBudget();
+}
+
+void TPageList::DropPicture(TPageInfo* Page) {
+    m_residentBytes -= Page->m_counted;
+    Page->m_counted = 0;
+    Page->m_picture.reset();
+}
+
+void TPageList::SetMemoryBudget(std::int64_t Bytes) {
+    m_budget = Bytes < 0 ? -1 : Bytes;
+    keepBudget();
+}
+
+void TPageList::keepBudget() {
+    const std::int64_t budget = m_budget >= 0 ? m_budget : DefaultPageMemoryBudget();
+    while (m_residentBytes > budget && !m_resident.empty()) {
+        TPageInfo* page = m_resident.front();
+        TPagePicture* picture = page->m_picture.get();
+        // A picture another store shares may have gone to disk already, or been dropped.
+        if (picture && picture->resident) {
+            if (!m_spillError.isEmpty())
+                return;
+            try {
+                if (!m_spill)
+                    m_spill = TPageSpillFile::Create(PageSpillFolder());
+                picture->place = m_spill->Write(*picture->resident);
+            } catch (const Exception& e) {
+                // No disk to spare: the pictures stay in memory, as they did before.
+                m_spillError = e.Message();
+                qWarning("KwReport: page pictures stay in memory: %s",
+                         qUtf8Printable(m_spillError));
+                return;
+            }
+            picture->file = m_spill;
+            picture->loaded = picture->resident;
+            picture->resident.reset();
+            ++m_spilledCount;
+        }
+        m_resident.pop_front();
+        m_residentBytes -= page->m_counted;
+        page->m_counted = 0;
+    }
 }
 
 void TPageList::Clear() {
     m_places.clear();
+    m_resident.clear();
+    m_residentBytes = 0;
+    m_spilledCount = 0;
     m_items.clear();
+    m_spill.reset();
+    m_spillError.clear();
     m_highestPage = -1;
     m_highestBar = -1;
     m_highestPageRecord = nullptr;
@@ -408,8 +534,125 @@ QString TKwPrintBaseComponent::ProductTitle() const {
     return KwProductTitle(CurrentLanguage());
 }
 
-void TKwPrintBaseComponent::endRecording() {
+// ---------------------------------------------------------------------------------------
+// Pages written to a PDF file while they are made
+
+namespace {
+
+// Takes the recording of a page that is only counted.
+class DiscardingSink : public TMetafileSink {
+public:
+    void Write(const char*, qsizetype) override {}
+    void Finish(const char*, qsizetype) override {}
+};
+
+DiscardingSink discardingSink;
+
+} // namespace
+
+// The places of the print order (page by page, the bars of a page side by side) and the
+// next one to write. While a single pass has shown only its first bar, the order is taken to
+// be that bar's pages; a second bar ends that (the pages written are not in print order).
+struct TKwPrintBaseComponent::PageStream {
+    QString fileName;
+    std::unique_ptr<TPdfPageWriter> writer;
+    int planPages = -1; // -1: not known yet
+    int planBars = -1;
+    std::int64_t next = 0;
+    bool reordered = false;
+    std::vector<TPageInfo*> kept; // written, but still the store's last record
+
+    void restart(int pages, int bars) {
+        writer.reset();
+        planPages = pages;
+        planBars = bars;
+        next = 0;
+        reordered = false;
+        kept.clear();
+    }
+
+    void write(TKwPrintBaseComponent& c, TPageInfo* page, bool pageFollows) {
+        if (!writer)
+            writer = std::make_unique<TPdfPageWriter>(
+                fileName, *c.m_kwProperty, KwProductTitleAndVersion(c.CurrentLanguage()));
+        writer->AddPage(*page);
+        // The last record stands in for places never made, until the document ends.
+        if (page == c.m_pages.Last() && !pageFollows)
+            kept.push_back(page);
+        else
+            c.m_pages.DropPicture(page);
+    }
+
+    // Writes the places whose pages are finished, in order, up to the first that is not.
+    // PageFollows: the store's last record is about to be followed by another.
+    void advance(TKwPrintBaseComponent& c, bool pageFollows) {
+        if (reordered)
+            return;
+        for (;;) {
+            int page = int(next), bar = 0;
+            if (planBars > 0) {
+                if (next >= std::int64_t(planPages) * planBars)
+                    return;
+                page = int(next / planBars);
+                bar = int(next % planBars);
+            } else if (planBars == 0) {
+                return;
+            }
+            TPageInfo* record = c.m_pages.Find(page, bar);
+            if (!record || record == c.m_recording)
+                return;
+            write(c, record, pageFollows);
+            ++next;
+        }
+    }
+
+    void pageStarted(TKwPrintBaseComponent& c, const TPageInfo& page) {
+        if (planBars < 0 && page.BarIndex > 0 && !reordered) {
+            // Not in print order: the file is given up and this pass only counts.
+            reordered = true;
+            writer.reset();
+            kept.clear();
+            for (const auto& record : c.m_pages)
+                c.m_pages.DropPicture(record.get());
+            c.m_countOnly = true;
+            return;
+        }
+        std::erase_if(kept, [&](TPageInfo* record) {
+            if (record == c.m_pages.Last())
+                return false;
+            c.m_pages.DropPicture(record);
+            return true;
+        });
+    }
+
+    // The rest of the print order once the document is complete: a place never made
+    // repeats the store's last page, as printing does.
+    void finish(TKwPrintBaseComponent& c) {
+        const int pages = c.GetPageCount(), bars = c.GetBarCount();
+        for (; next < std::int64_t(pages) * bars; ++next) {
+            TPageInfo* record = c.FindPage(int(next / bars), int(next % bars));
+            if (!writer)
+                writer = std::make_unique<TPdfPageWriter>(
+                    fileName, *c.m_kwProperty, KwProductTitleAndVersion(c.CurrentLanguage()));
+            writer->AddPage(*record);
+        }
+        if (!writer)
+            writer = std::make_unique<TPdfPageWriter>(
+                fileName, *c.m_kwProperty, KwProductTitleAndVersion(c.CurrentLanguage()));
+        writer->Finish();
+        writer.reset();
+    }
+};
+
+void TKwPrintBaseComponent::endRecording(bool PageFollows) {
     m_canvas.reset();
+    TPageInfo* page = std::exchange(m_recording, nullptr);
+    if (!page)
+        return;
+    // Written first: a page that goes to the file at once never waits in the store.
+    if (m_stream)
+        m_stream->advance(*this, PageFollows);
+    m_pages.PictureFinished(page);
 }
 
 void TKwPrintBaseComponent::ClearPages() {
@@ -563,7 +806,8 @@ void TKwPrintBaseComponent::StartPage(bool NewBar) {
         UpdateProgress(status, position);
     }
 
-    auto page = std::make_unique<TPageInfo>();
+    // A page only counted gets a record without a picture; its drawing is measured and let go.
+    auto page = m_countOnly ? std::make_unique<TPageInfo>(nullptr) : std::make_unique<TPageInfo>();
     page->PageIndex = m_curPage;
     page->BarIndex = m_curBar;
     page->SetPageWidth(m_printerSetting->GetPageWidth());
@@ -572,16 +816,32 @@ void TKwPrintBaseComponent::StartPage(bool NewBar) {
     page->RightMargin = m_printerSetting->GetRightMargin();
     page->TopMargin = m_printerSetting->GetTopMargin();
     page->BottomMargin = m_printerSetting->GetBottomMargin();
+    // The page before is finished before this one joins the store.
+    endRecording(true);
     TPageInfo* current = page.get();
     m_pages.Add(std::move(page));
 
     CurrentY = current->TopMargin;
     BottomY = current->PageHeight() - current->BottomMargin;
 
-    endRecording();
+    if (m_stream)
+        m_stream->pageStarted(*this, *current);
+    TMetafile* picture = nullptr;
+    if (current->HasPicture()) {
+        picture = current->Metafile().get(); // in memory while it is being recorded
+    } else {
+        if (!m_countedPicture)
+            m_countedPicture = std::make_unique<TMetafile>();
+        m_countedPicture->SetWidth(current->PageWidth());
+        m_countedPicture->SetHeight(current->PageHeight());
+        picture = m_countedPicture.get();
+    }
     m_canvas = std::make_unique<TMetafileCanvas>(
-        current->Metafile(), nullptr, ProductTitle(),
+        picture, nullptr, ProductTitle(),
         QStringLiteral("Page %1, bar %2").arg(m_curPage + 1).arg(m_curBar + 1));
+    if (!current->HasPicture())
+        m_canvas->SetSink(&discardingSink);
+    m_recording = current;
     m_frame->Draw(m_canvas.get(), QRect(QPoint(current->LeftMargin, current->TopMargin),
                                         QPoint(current->PageWidth() - current->RightMargin - 1,
                                                current->PageHeight() - current->BottomMargin - 1)));
@@ -590,10 +850,22 @@ void TKwPrintBaseComponent::StartPage(bool NewBar) {
 }
 
 void TKwPrintBaseComponent::Prepare() {
+    runPasses(nullptr);
+}
+
+void TKwPrintBaseComponent::runPasses(PageStream* Stream) {
+    const ScopeExit reset([this] {
+        m_stream = nullptr;
+        m_countOnly = false;
+    });
     m_passNo = 1;
     PrepareScope scope(*this);
     scope.begin(true);
+    // The first of two passes only counts when its pages are not what is written.
+    m_countOnly = Stream && m_twoPass;
+    m_stream = m_countOnly ? nullptr : Stream;
     Generate();
+    m_countOnly = false;
     // A cancelled pass leaves a complete, shorter document: no second pass after a
     // cancelled first one, and after a cancelled second pass the counts are the pages
     // it made, not the first pass's totals.
@@ -602,12 +874,33 @@ void TKwPrintBaseComponent::Prepare() {
         m_firstPassPageCount = GetPageCount();
         m_passNo = 2;
         scope.begin(false);
+        if (Stream) {
+            Stream->restart(m_firstPassPageCount, m_firstPassBarCount);
+            m_stream = Stream;
+        }
         Generate();
         if (ProgressCancelled()) {
             m_firstPassBarCount = storeBarCount();
             m_firstPassPageCount = storePageCount();
         }
+    } else if (Stream && Stream->reordered && !ProgressCancelled()) {
+        // The counted pass gave the print order; the same single pass is made again.
+        Stream->restart(storePageCount(), storeBarCount());
+        scope.begin(false);
+        Generate();
     }
+}
+
+bool TKwPrintBaseComponent::PrepareToPdf(const QString& FileName) {
+    PageStream stream;
+    stream.fileName = FileName;
+    runPasses(&stream);
+    if (ProgressCancelled())
+        return false; // the writer goes without finishing: no file
+    stream.finish(*this);
+    // The pictures went to the file: printing or saving prepares again.
+    m_prepared = false;
+    return true;
 }
 
 // --- printing ----------------------------------------------------------------------------

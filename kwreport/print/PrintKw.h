@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <unordered_map>
@@ -55,14 +56,22 @@ using TPageEvent = TEvent<void(QObject* Sender, int Page, int Bar)>;
 using TGetVariableMethod = TEvent<void(QObject* Sender, const QString& VariableName, bool& Accept,
                                        kw::TFieldType& VariableType, kw::Variant& Value)>;
 
+struct TPagePicture;
+class TPageSpillFile;
+
 // One page of the page store: its place in the page grid, its geometry in screen pixels
 // and its recorded picture.
 //
 // The picture is held by shared ownership: a composite report's page and the chained
-// component's page share one picture, so neither can be left with a freed one.
+// component's page share one picture, so neither can be left with a freed one. A store over
+// its memory budget moves finished pictures to a temporary file (see TPageList); Metafile()
+// reads such a picture back, and the caller shares its ownership, so what it was handed stays
+// valid as long as it holds it. Changes made to a picture read back are not kept.
 class TPageInfo {
 public:
     TPageInfo(); // with a new, empty enhanced metafile
+    // With that picture; nullptr: a record without a picture (a page only counted, or one
+    // already handed on), whose Metafile() is an empty picture of the page's size.
     explicit TPageInfo(std::shared_ptr<TMetafile> picture);
     ~TPageInfo();
     TPageInfo(const TPageInfo&) = delete;
@@ -80,21 +89,37 @@ public:
     int TopMargin = 0;
     int BottomMargin = 0;
 
-    TMetafile* Metafile() const { return m_metafile.get(); }
-    const std::shared_ptr<TMetafile>& SharedMetafile() const { return m_metafile; }
+    // The picture, in memory or read back from the store's temporary file (which throws
+    // EInOutError when the file was damaged). Never nullptr.
+    std::shared_ptr<TMetafile> Metafile() const;
+    std::shared_ptr<TMetafile> SharedMetafile() const { return Metafile(); }
+    // The picture's Width and Height without reading it back.
+    QSize PictureSize() const;
+    // False for a record without a picture.
+    bool HasPicture() const { return m_picture != nullptr; }
+    // True while the picture is in the temporary file rather than in memory.
+    bool Spilled() const;
 
     // A record with the same fields that shares this record's picture.
     std::unique_ptr<TPageInfo> CloneSharingPicture() const;
 
 private:
     friend class TKwPrintBaseComponent; // the loader sets the sizes without the picture's
+    friend class TPageList;
     int m_pageWidth = 0;
     int m_pageHeight = 0;
-    std::shared_ptr<TMetafile> m_metafile;
+    std::shared_ptr<TPagePicture> m_picture;
+    std::int64_t m_counted = 0; // the bytes its store counts for it in memory
 };
 
 // The page store's list: owns its records, in the order the pages were started, and finds
 // the first record of a place (page index, bar index) in constant time.
+//
+// Finished pictures (those added with a picture, and those PictureFinished names) count
+// toward a memory budget; beyond it the oldest go to one temporary file of the store
+// (TPageSpillFile), and only their place in it stays in memory. A picture being recorded is
+// never moved. When no temporary file can be made, the pictures stay in memory
+// (SpillError says why).
 class TPageList {
 public:
     int Count() const { return int(m_items.size()); }
@@ -111,6 +136,24 @@ public:
     int HighestPageIndex() const;
     int HighestBarIndex() const;
 
+    // The recording of Page (a record of this list) has ended: its picture counts now.
+    void PictureFinished(TPageInfo* Page);
+    // Lets go of a record's picture (it was handed on); the record stays.
+    void DropPicture(TPageInfo* Page);
+
+    // The memory budget of finished pictures in bytes; -1 (the default) follows
+    // DefaultPageMemoryBudget().
+    std::int64_t MemoryBudget() const { return m_budget; }
+    void SetMemoryBudget(std::int64_t Bytes);
+    // Bytes of finished pictures counted in memory, and the number of pictures moved to the
+    // temporary file.
+    std::int64_t ResidentBytes() const { return m_residentBytes; }
+    int SpilledCount() const { return m_spilledCount; }
+    // The temporary file, nullptr while none was needed.
+    TPageSpillFile* SpillFile() const { return m_spill.get(); }
+    // Why no temporary file could be made; empty when none failed.
+    QString SpillError() const { return m_spillError; }
+
     auto begin() const { return m_items.begin(); }
     auto end() const { return m_items.end(); }
 
@@ -118,6 +161,8 @@ private:
     static std::uint64_t placeKey(int PageIndex, int BarIndex);
     void notePlace(const TPageInfo* Page) const;
     void rebuildPlaces() const; // and the highest indices
+    void count(TPageInfo* Page);
+    void keepBudget();
     std::vector<std::unique_ptr<TPageInfo>> m_items;
     // The first record of each place, as the records stood when added.
     mutable std::unordered_map<std::uint64_t, TPageInfo*> m_places;
@@ -126,6 +171,13 @@ private:
     mutable int m_highestBar = -1;
     mutable const TPageInfo* m_highestPageRecord = nullptr;
     mutable const TPageInfo* m_highestBarRecord = nullptr;
+    // Records whose pictures are counted in memory, oldest first.
+    std::deque<TPageInfo*> m_resident;
+    std::int64_t m_residentBytes = 0;
+    std::int64_t m_budget = -1;
+    int m_spilledCount = 0;
+    std::shared_ptr<TPageSpillFile> m_spill;
+    QString m_spillError;
 };
 
 // A print job without the setup dialog: printer, copies, collation and pages.
@@ -231,6 +283,11 @@ public:
     TMetafileCanvas* Canvas() const { return m_canvas.get(); }
 
     void ClearPages();
+    // The memory the store's finished page pictures may take before the oldest go to a
+    // temporary file (see TPageList); -1, the default, follows DefaultPageMemoryBudget().
+    // Not published: it belongs to the machine a report runs on, not to the report.
+    std::int64_t PageMemoryBudget() const { return m_pages.MemoryBudget(); }
+    void SetPageMemoryBudget(std::int64_t Bytes) { m_pages.SetMemoryBudget(Bytes); }
     int GetPageCount() const;
     int GetBarCount() const;
     // The first record at that place; the last record of the store when none is there
@@ -256,6 +313,16 @@ public:
     // Lays the document out into the page store: applies the printer settings, shows the
     // progress window, and generates once, or twice with TwoPass.
     void Prepare();
+    // Prepares the document and writes it to a PDF file as its pages are made: the file
+    // printing the prepared document to the "PDF file" printer gives, with only the pages
+    // that cannot be written yet in the store (page by page, the bars of a page side by
+    // side). A page is written when its recording ends and then lets go of its picture. The
+    // first pass of TwoPass records no pictures, only counts; a single pass that turns out to
+    // have more than one bar counts to its end and is made again in print order. Afterwards
+    // the store holds the page records without pictures and the component is not prepared.
+    // Returns false, leaving no file, when the progress window was cancelled; throws
+    // EPrinter when the file cannot be written, leaving none.
+    bool PrepareToPdf(const QString& FileName);
     // Prints through the setup dialog in printer mode; PrintWith prints without asking.
     void Print();
     void PrintWith(const TPrintSetupChoice& Choice);
@@ -291,7 +358,11 @@ protected:
     void AddPage(std::unique_ptr<TPageInfo> Page) { m_pages.Add(std::move(Page)); }
 
 private:
-    void endRecording();
+    struct PageStream;
+    // Ends the recording of the current page; PageFollows: another page is being started.
+    void endRecording(bool PageFollows = false);
+    // The passes of Prepare; with Stream, the final pass's pages go to it.
+    void runPasses(PageStream* Stream);
     // The counts the pages of the store give, whatever pass made them.
     int storePageCount() const;
     int storeBarCount() const;
@@ -309,6 +380,10 @@ private:
     bool m_animatedStatus = true;
 
     std::unique_ptr<TMetafileCanvas> m_canvas;
+    TPageInfo* m_recording = nullptr;            // the record m_canvas records into
+    bool m_countOnly = false;                    // pages get records without pictures
+    std::unique_ptr<TMetafile> m_countedPicture; // what the canvas of a counted page draws on
+    PageStream* m_stream = nullptr;
     std::unique_ptr<TKwRLanguage> m_language;
     std::unique_ptr<TKwProperty> m_kwProperty;
     std::unique_ptr<TKwRFrame> m_frame;

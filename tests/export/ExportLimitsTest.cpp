@@ -92,7 +92,7 @@ TEST_F(ExportLimits, DamagedPageStopsTheExportNamingPageAndRecord) {
         CellReport report;
         fillPlaces(report, 2, 2);
         report.Prepare();
-        TMetafile* picture = report.FindPage(1, 0)->Metafile();
+        const std::shared_ptr<TMetafile> picture = report.FindPage(1, 0)->Metafile();
         // The inserted record follows the header record.
         const auto headerSize = qFromLittleEndian<std::uint32_t>(picture->Data().constData() + 4);
         const QString message = QString::fromLatin1(c.message).arg(headerSize);
@@ -195,7 +195,7 @@ TEST_F(ExportLimits, RtfReplacesOnlyItsOwnFileAndOnlyWhenComplete) {
 
     // A page that cannot be replayed: the file written before stays as it was, and nothing
     // else is left behind, whether the pages go to one file or to one file each.
-    TMetafile* picture = report.FindPage(1, 0)->Metafile();
+    const std::shared_ptr<TMetafile> picture = report.FindPage(1, 0)->Metafile();
     picture->SetData(withRecord(picture->Data(), record(EMR_SETBKMODE, 6, 8)));
     for (bool separate : {false, true})
         EXPECT_THROW(ExportPages(report, separate ? path(QStringLiteral("report0_0.rtf")) : target,
@@ -376,7 +376,7 @@ QByteArray writtenAtOnce(TKwPrintBaseComponent& report, const QString& file) {
     filter.BeginExport();
     for (int p = 0; p < report.GetPageCount(); ++p)
         for (int b = 0; b < report.GetBarCount(); ++b) {
-            const TMetafile* picture = report.FindPage(p, b)->Metafile();
+            const std::shared_ptr<TMetafile> picture = report.FindPage(p, b)->Metafile();
             filter.BeginPage(p, b);
             filter.OffsetX = b * picture->Width();
             filter.OffsetY = p * picture->Height();

@@ -31,7 +31,7 @@ constexpr int PageHeight = 300;
 const QRect PictureBox(40, 30, 240, 180);
 
 // A made-up photograph: colour bands and a gradient, as JPEG data of the given quality.
-QByteArray jpegBytes(int quality = 85, bool grey = false) {
+QByteArray jpegBytes(int quality = 85, bool grey = false, bool progressive = false) {
     QImage image(120, 90, QImage::Format_RGB32);
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
@@ -46,6 +46,7 @@ QByteArray jpegBytes(int quality = 85, bool grey = false) {
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "jpeg");
     writer.setQuality(quality);
+    writer.setProgressiveScanWrite(progressive);
     EXPECT_TRUE(writer.write(image));
     return data;
 }
@@ -187,6 +188,8 @@ QByteArray withJpegBits(const QByteArray& emf, const QByteArray& bits) {
 TEST(JpegPicture, PageKeepsTheJpegDataOfAnUnchangedPicture) {
     const QByteArray jpeg = jpegBytes();
     const QByteArray grey = jpegBytes(70, true);
+    const QByteArray progressive = jpegBytes(80, false, true);
+    ASSERT_NE(progressive, jpegBytes(80));
     struct Case {
         const char* name;
         std::function<QByteArray()> page;
@@ -196,6 +199,7 @@ TEST(JpegPicture, PageKeepsTheJpegDataOfAnUnchangedPicture) {
     const Case cases[] = {
         {"colour JPEG", [&] { return pageWithPicture(jpeg); }, 4, jpeg},
         {"grey JPEG", [&] { return pageWithPicture(grey); }, 4, grey},
+        {"progressive JPEG", [&] { return pageWithPicture(progressive); }, 4, progressive},
         {"copied picture",
          [&] {
              TPicture loaded, copy;
@@ -395,6 +399,7 @@ TEST(JpegPicture, FrameHeaderGivesSizeAndComponents) {
     EXPECT_EQ(info.Height, 90);
     EXPECT_EQ(info.Components, 3);
     EXPECT_EQ(info.Precision, 8);
+    EXPECT_EQ(info.Frame, 0xC0); // baseline
     ASSERT_TRUE(ReadJpegInfo(jpegBytes(50, true), &info));
     EXPECT_EQ(info.Components, 1);
     for (const QByteArray& bad :

@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QMetaEnum>
 
@@ -146,20 +147,30 @@ void addCalculation(TKwPrintData& report, const QString& spec) {
     calc->Font()->SetStyle(TFontStyles(fsBold));
 }
 
-// Writes the prepared report to the output: .pgx, .pdf, or a folder of PNG pages.
-void writeOutput(TKwPrintBaseComponent& report, const QString& output, bool archive) {
+bool isPdf(const QString& output) {
+    return QFileInfo(output).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0;
+}
+
+// Prepares the report; a PDF file is written as the pages are made (the pages that cannot
+// be written yet wait in the page store, beyond its memory budget on disk).
+void prepare(TKwPrintBaseComponent& report, const QString& output, bool archive) {
+    if (!isPdf(output)) {
+        report.Prepare();
+        return;
+    }
+    TPdfWriterOptions options = PdfPrinterOptions();
+    options.Archive = archive;
+    SetPdfPrinterOptions(options);
+    report.PrepareToPdf(output);
+}
+
+// Writes the prepared report to the output: .pgx or a folder of PNG pages (a PDF file is
+// written while preparing).
+void writeOutput(TKwPrintBaseComponent& report, const QString& output) {
     const QString suffix = QFileInfo(output).suffix().toLower();
     if (suffix == QLatin1String("pgx")) {
         report.SaveToFile(output);
-    } else if (suffix == QLatin1String("pdf")) {
-        TPrintSetupChoice choice;
-        choice.PrinterName = TPrinter::PdfPrinterName();
-        TPrinter::SetPdfFileName(output);
-        TPdfWriterOptions options = PdfPrinterOptions();
-        options.Archive = archive;
-        SetPdfPrinterOptions(options);
-        report.PrintWith(choice);
-    } else {
+    } else if (!isPdf(output)) {
         writePagePictures(report, output, [](const TPageInfo& page) {
             return QStringLiteral("page_%1_%2.png")
                 .arg(page.PageIndex + 1, 4, 10, QLatin1Char('0'))
@@ -335,12 +346,14 @@ int runAuto(const QStringList& args, QTextStream& out, QTextStream& err) {
             for (const QString& calc : o.calcs)
                 addCalculation(*data, calc);
         }
-        report->Prepare();
+        prepare(*report, o.output, o.archive);
         if (report->Pages().Count() == 0) {
+            if (isPdf(o.output))
+                QFile::remove(o.output);
             err << "kwreport auto: nothing to print\n";
             return ExitFailure;
         }
-        writeOutput(*report, o.output, o.archive);
+        writeOutput(*report, o.output);
         const int pages = report->GetPageCount(), bars = report->GetBarCount();
         out << pages << (pages == 1 ? " page, " : " pages, ") << bars
             << (bars == 1 ? " bar, " : " bars, ")

@@ -146,17 +146,18 @@ int runRender(const QStringList& args, QTextStream& out, QTextStream& err) {
         report->SetAnimatedStatus(false);
         if (o.twoPass)
             report->SetTwoPass(true);
-        report->Prepare();
-
         const QString suffix = QFileInfo(o.output).suffix().toLower();
+        if (suffix == QLatin1String("pdf")) {
+            // Written as the pages are made; those that cannot be written yet wait in the
+            // page store (beyond its memory budget on disk).
+            report->PrepareToPdf(QFileInfo(o.output).absoluteFilePath());
+        } else {
+            report->Prepare();
+        }
+
         if (suffix == QLatin1String("pgx")) {
             report->SaveToFile(o.output);
-        } else if (suffix == QLatin1String("pdf")) {
-            TPrintSetupChoice choice;
-            choice.PrinterName = TPrinter::PdfPrinterName();
-            TPrinter::SetPdfFileName(QFileInfo(o.output).absoluteFilePath());
-            report->PrintWith(choice);
-        } else {
+        } else if (suffix != QLatin1String("pdf")) {
             writePagePictures(*report, o.output, [](const TPageInfo& page) {
                 return QStringLiteral("page_%1_%2.png")
                     .arg(page.PageIndex + 1, 3, 10, QLatin1Char('0'))

@@ -101,6 +101,7 @@ bool ReadJpegInfo(const QByteArray& Data, JpegInfo* Info) {
             Info->Height = (byte(pos + 3) << 8) | byte(pos + 4);
             Info->Width = (byte(pos + 5) << 8) | byte(pos + 6);
             Info->Components = byte(pos + 7);
+            Info->Frame = marker;
             return true;
         }
         pos += length;
@@ -138,7 +139,8 @@ QByteArray JpegSourceOf(const QImage& Image) {
     JpegInfo info;
     if (data.isEmpty() || !ReadJpegInfo(data, &info))
         return {};
-    if (info.Precision != 8 || (info.Components != 1 && info.Components != 3) ||
+    const bool huffman = info.Frame == 0xC0 || info.Frame == 0xC1 || info.Frame == 0xC2;
+    if (!huffman || info.Precision != 8 || (info.Components != 1 && info.Components != 3) ||
         info.Width != Image.width() || info.Height != Image.height())
         return {};
     return data;

@@ -16,6 +16,7 @@ struct JpegInfo {
     int Height = 0;
     int Components = 0; // 1 grey, 3 colour, 4 CMYK
     int Precision = 0;  // bits per sample
+    int Frame = 0;      // the frame marker: 0xC0 baseline, 0xC2 progressive, ...
 };
 
 // True when Data starts like JPEG data (a start-of-image marker).
@@ -31,8 +32,9 @@ QImage DecodeJpeg(const QByteArray& Data);
 void RememberJpegSource(const QImage& Image, const QByteArray& Data);
 
 // The JPEG data Image was read from when its pixels are still those of the data and a
-// reader of embedded JPEG data shows the same (8-bit grey or colour samples, the size of
-// the image); empty otherwise. Images remembered long ago may have been forgotten: the
+// reader of embedded JPEG data shows the same (Huffman-coded baseline, extended or
+// progressive data of 8-bit grey or colour samples, the size of the image); empty
+// otherwise. Images remembered long ago may have been forgotten: the
 // memory kept for them is bounded.
 QByteArray JpegSourceOf(const QImage& Image);
 

@@ -1,0 +1,1 @@
+kw_add_benchmark(bench_pagestore LIBS kw_auto kw_print kw_widgets)
