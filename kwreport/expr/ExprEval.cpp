@@ -585,7 +585,13 @@ void TRunningTotal::Take(double Number, bool IsNull, bool IsWhole, std::int64_t 
         Highest = std::max(Highest, Number);
     }
     ++Values;
-    Sum += Number;
+    // The error of each addition is kept apart and added at the end, so that it does not
+    // pile up over many records (Neumaier's variant of Kahan's summation).
+    const double added = Sum + Number;
+    if (std::isfinite(added))
+        SumError +=
+            std::abs(Sum) >= std::abs(Number) ? (Sum - added) + Number : (Number - added) + Sum;
+    Sum = added;
     if (Whole && (!IsWhole || __builtin_add_overflow(WholeSum, WholeNumber, &WholeSum)))
         Whole = false;
 }
@@ -597,11 +603,11 @@ Variant RunningValue(TCalcType CalcType, const TRunningTotal& Total) {
     case ctSum:
         if (Total.Whole)
             return Variant::fromText(QString::number(Total.WholeSum));
-        return Variant::fromText(formatGeneral(checked(Total.Sum)));
+        return Variant::fromText(formatGeneral(checked(Total.Total())));
     case ctAverage:
         if (Total.Values == 0)
             return Variant::null();
-        return Variant::fromText(formatGeneral(checked(Total.Sum / double(Total.Values))));
+        return Variant::fromText(formatGeneral(checked(Total.Total() / double(Total.Values))));
     case ctLowest:
         return Total.Values == 0 ? Variant::null() : Variant::fromText(formatGeneral(Total.Lowest));
     case ctHighest:

@@ -93,7 +93,10 @@ Variant EvaluateExpression(ExpressionCache& Cache, const TDataSetList& DataSets,
 struct TRunningTotal {
     std::int64_t Count = 0;  // evaluations taken (every record, whatever its value)
     std::int64_t Values = 0; // values that were not Null
+    // The sum of the values with the rounding error of its additions carried beside it
+    // (compensated summation): a thousand amounts of 0.07 add up to 70, not 69.9999999999997.
     double Sum = 0;
+    double SumError = 0;
     // While every value taken was a whole number, their sum exactly.
     bool Whole = true;
     std::int64_t WholeSum = 0;
@@ -103,6 +106,8 @@ struct TRunningTotal {
     void Clear() { *this = TRunningTotal(); }
     // Takes one evaluated result (already read as a number; IsNull for a Null result).
     void Take(double Number, bool IsNull, bool IsWhole, std::int64_t WholeNumber);
+    // The sum of the values taken, as near as a double holds it.
+    double Total() const { return Sum + SumError; }
 };
 
 // The value of a running calculation over Total, as text: ctCount the number of records

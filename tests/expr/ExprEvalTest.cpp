@@ -315,6 +315,46 @@ TEST_F(FoldTest, FoldUsesTheUsersDecimalSeparator) {
     EXPECT_EQ(run(ctSum), (QStringList{"1,5", "3,75"}));
 }
 
+// A running total over many records is the sum of their amounts, not that sum with the
+// rounding errors of every addition piled up.
+TEST_F(FoldTest, RunningTotalsOfManyAmountsAreTheirDecimalSums) {
+    struct Case {
+        const char* name;
+        std::vector<double> values;
+        const char* sum;
+        const char* average;
+    };
+    auto repeated = [](std::vector<double> block, int times) {
+        std::vector<double> values;
+        for (int i = 0; i < times; ++i)
+            values.insert(values.end(), block.begin(), block.end());
+        return values;
+    };
+    const Case cases[] = {
+        {"one amount a thousand times", repeated({0.07}, 1000), "70", "0.07"},
+        {"prices and refunds", repeated({19.99, -5.01, 0.33}, 333), "5098.23", "5.10333333333333"},
+        {"a small amount beside large ones", {1e16, 1.0, -1e16}, "1", "0.333333333333333"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        numbers = std::make_unique<TMemoryDataSet>();
+        numbers->AddField(QStringLiteral("Val"), ftFloat);
+        for (double value : c.values)
+            numbers->AppendRecord({real(value)});
+        numbers->Open();
+        list = {numbers.get()};
+        for (auto [calcType, expected] :
+             {std::pair{ctSum, c.sum}, std::pair{ctAverage, c.average}}) {
+            TRunningTotal total;
+            Variant result;
+            for (numbers->First(); !numbers->Eof(); numbers->Next())
+                result =
+                    EvaluateExpression(list, QStringLiteral("Val"), QString(), calcType, total);
+            EXPECT_EQ(result.textValue(), QLatin1String(expected));
+        }
+    }
+}
+
 TEST_F(FoldTest, RunningValueComesFromTheCallersText) {
     load({real(1)});
     numbers->First();
