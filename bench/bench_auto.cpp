@@ -3,21 +3,19 @@
 // "Page N of M" footer, from an SQLite table of 10,000 and of 100,000 rows straight to a
 // PDF file through the "PDF file" printer. Each run prepares (two passes, for the page
 // count) and prints.
+#include "OrdersDatabase.h"
+
 #include "auto/KwRAuto.h"
 #include "platform/data/Query.h"
 #include "platform/printers/Printers.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 
 namespace {
@@ -27,48 +25,8 @@ QTemporaryDir& benchDir() {
     return dir;
 }
 
-// A table "orders" with `rows` made-up rows, in a database file of its own.
 QString makeDatabase(int rows) {
-    const QString path = benchDir().filePath(QStringLiteral("orders_%1.sqlite").arg(rows));
-    if (QFileInfo::exists(path))
-        return path;
-    {
-        QSqlDatabase db =
-            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench_make"));
-        db.setDatabaseName(path);
-        if (!db.open())
-            std::abort();
-        QSqlQuery q(db);
-        q.exec(QStringLiteral("CREATE TABLE orders (OrderNo INTEGER, Customer VARCHAR(30), "
-                              "City VARCHAR(20), SaleDate DATE, Amount MONEY, "
-                              "Status VARCHAR(12))"));
-        db.transaction();
-        q.prepare(QStringLiteral("INSERT INTO orders VALUES (?, ?, ?, ?, ?, ?)"));
-        const char* names[] = {"Blue Lagoon Aquatics", "Coral Corner",   "Reef Supply Co.",
-                               "Tidepool Traders",     "Kelp & Current", "Deep Water Outfitters",
-                               "Harbour Fish House",   "Anemone Imports"};
-        const char* cities[] = {"Lisbon", "Tallinn", "Cork", "Gdansk", "Bergen", "Split"};
-        const char* states[] = {"shipped", "open", "paid", "on credit"};
-        unsigned seed = 12345;
-        auto next = [&seed]() {
-            seed = seed * 1103515245u + 12345u;
-            return (seed >> 8) & 0xFFFFFF;
-        };
-        const QDate start(2024, 1, 1);
-        for (int i = 1; i <= rows; ++i) {
-            q.addBindValue(i);
-            q.addBindValue(QString::fromLatin1(names[next() % 8]));
-            q.addBindValue(QString::fromLatin1(cities[next() % 6]));
-            q.addBindValue(start.addDays(int(next() % 700)).toString(Qt::ISODate));
-            q.addBindValue(double(next() % 1000000) / 100.0);
-            q.addBindValue(QString::fromLatin1(states[next() % 4]));
-            if (!q.exec())
-                std::abort();
-        }
-        db.commit();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("bench_make"));
-    return path;
+    return makeOrdersDatabase(benchDir().path(), rows);
 }
 
 // CPU time of the calling process in milliseconds.

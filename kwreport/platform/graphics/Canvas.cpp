@@ -2,6 +2,7 @@
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/GdiPainter.h"
+#include "platform/graphics/Rounding_p.h"
 #include "platform/graphics/Screen.h"
 
 #include <QFontMetrics>
@@ -239,16 +240,6 @@ QSize TCanvas::TextExtent(const QString& Text) {
 // DrawText
 
 namespace {
-
-// std::lround without the library call: halves away from zero. Exact for the positions of
-// text, whose fraction x - trunc(x) a double holds without loss.
-inline long roundHalfAway(double x) {
-    if (!(x > -1e15 && x < 1e15))
-        return std::lround(x);
-    const long whole = long(x);
-    const double fraction = x - double(whole);
-    return fraction >= 0.5 ? whole + 1 : (fraction <= -0.5 ? whole - 1 : whole);
-}
 
 struct TextLine {
     qsizetype start = 0; // into the cleaned text

@@ -1,6 +1,7 @@
 #include "platform/graphics/Gdi.h"
 
 #include "platform/graphics/OemCodePage.h"
+#include "platform/graphics/Rounding_p.h"
 
 #include <QFontMetrics>
 #include <QFontMetricsF>
@@ -21,16 +22,6 @@ namespace kw {
 namespace {
 
 constexpr std::size_t kLowRange = 0x500; // Latin, Greek and Cyrillic advances kept in a table
-
-// std::lround without the library call: halves away from zero. Exact for the positions of
-// text, whose fraction x - trunc(x) a double holds without loss.
-inline long roundHalfAway(double x) {
-    if (!(x > -1e15 && x < 1e15))
-        return std::lround(x);
-    const long whole = long(x);
-    const double fraction = x - double(whole);
-    return fraction >= 0.5 ? whole + 1 : (fraction <= -0.5 ? whole - 1 : whole);
-}
 
 QString cacheKey(const LogFont& f) {
     return QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")

@@ -757,65 +757,21 @@ void TMetafileCanvas::devExtTextOut(QPoint P, std::uint32_t Options, const QRect
         r.posKnown = false;
 }
 
-void TMetafileCanvas::devStretchImage(const QRect& Dest, const QImage& Image, const QRect& Source,
-                                      std::uint32_t Rop) {
-    Recorder& r = *m_rec;
-    const QRect src = Source & Image.rect();
-    if (src.isEmpty())
-        return;
-    if (src == Image.rect() && Rop == SRCCOPY) {
-        // A whole picture read from JPEG data is kept as that data.
-        const QByteArray jpeg = JpegSourceOf(Image);
-        if (!jpeg.isEmpty()) {
-            // StretchDIBits with a device-independent bitmap whose bits are the JPEG data.
-            const QSize size = Image.size();
-            const std::uint32_t bits = std::uint32_t(jpeg.size());
-            const std::uint32_t recordSize = 80 + 40 + ((bits + 3) & ~3u);
-            char* p = r.record(EMR_STRETCHDIBITS, recordSize);
-            const QRect dn = Dest.normalized();
-            puti32(p, 8, dn.left());
-            puti32(p, 12, dn.top());
-            puti32(p, 16, dn.right());
-            puti32(p, 20, dn.bottom());
-            puti32(p, 24, Dest.left());
-            puti32(p, 28, Dest.top());
-            puti32(p, 32, 0);
-            puti32(p, 36, 0);
-            puti32(p, 40, size.width());
-            puti32(p, 44, size.height());
-            put32(p, 48, 80);
-            put32(p, 52, 40);
-            put32(p, 56, 120);
-            put32(p, 60, bits);
-            put32(p, 64, 0); // DIB_RGB_COLORS
-            put32(p, 68, SRCCOPY);
-            puti32(p, 72, Dest.width());
-            puti32(p, 76, Dest.height());
-            char* bmi = p + 80;
-            put32(bmi, 0, 40);
-            puti32(bmi, 4, size.width());
-            puti32(bmi, 8, size.height());
-            put16(bmi, 12, 1);
-            put16(bmi, 14, 0); // the bits per pixel are the JPEG data's
-            put32(bmi, 16, 4); // BI_JPEG
-            put32(bmi, 20, bits);
-            puti32(bmi, 24, 3780); // 96 pixels per inch
-            puti32(bmi, 28, 3780);
-            put32(bmi, 32, 0);
-            put32(bmi, 36, 0);
-            std::memcpy(p + 120, jpeg.constData(), bits);
-            std::memset(p + 120 + bits, 0, recordSize - 120 - bits);
-            r.addBounds(dn.left(), dn.top(), dn.right(), dn.bottom());
-            return;
-        }
-    }
-    const QImage part = opaqueImage(src == Image.rect() ? Image : Image.copy(src))
-                            .convertToFormat(QImage::Format_BGR888);
-    const int w = part.width(), h = part.height();
-    const std::uint32_t stride = (std::uint32_t(w) * 3 + 3) & ~3u;
-    const std::uint32_t bits = stride * std::uint32_t(h);
-    const std::uint32_t size = 80 + 40 + bits;
-    char* p = r.record(EMR_STRETCHDIBITS, size);
+namespace {
+
+// The size of an EMR_STRETCHDIBITS record with BitsSize bytes of bits, padded to a
+// multiple of four bytes.
+std::uint32_t stretchDibRecordSize(std::uint32_t BitsSize) {
+    return 80 + 40 + ((BitsSize + 3) & ~3u);
+}
+
+// Fills an EMR_STRETCHDIBITS record p of RecordSize bytes, a picture SourceSize pixels
+// large drawn into Dest: the record's fields and the bitmap's header (BitCount 0 and
+// Compression BI_JPEG for JPEG data) and the padding after the bits. Returns where the
+// BitsSize bytes of bits go.
+char* fillStretchDib(char* p, std::uint32_t RecordSize, const QRect& Dest, QSize SourceSize,
+                     std::uint32_t BitsSize, std::uint16_t BitCount, std::uint32_t Compression,
+                     std::uint32_t Rop) {
     const QRect dn = Dest.normalized();
     puti32(p, 8, dn.left());
     puti32(p, 12, dn.top());
@@ -825,34 +781,69 @@ void TMetafileCanvas::devStretchImage(const QRect& Dest, const QImage& Image, co
     puti32(p, 28, Dest.top());
     puti32(p, 32, 0);
     puti32(p, 36, 0);
-    puti32(p, 40, w);
-    puti32(p, 44, h);
+    puti32(p, 40, SourceSize.width());
+    puti32(p, 44, SourceSize.height());
     put32(p, 48, 80);
     put32(p, 52, 40);
     put32(p, 56, 120);
-    put32(p, 60, bits);
+    put32(p, 60, BitsSize);
     put32(p, 64, 0); // DIB_RGB_COLORS
     put32(p, 68, Rop);
     puti32(p, 72, Dest.width());
     puti32(p, 76, Dest.height());
     char* bmi = p + 80;
     put32(bmi, 0, 40);
-    puti32(bmi, 4, w);
-    puti32(bmi, 8, h); // bottom-up rows
+    puti32(bmi, 4, SourceSize.width());
+    puti32(bmi, 8, SourceSize.height()); // bottom-up rows
     put16(bmi, 12, 1);
-    put16(bmi, 14, 24);
-    put32(bmi, 16, 0); // BI_RGB
-    put32(bmi, 20, bits);
+    put16(bmi, 14, BitCount);
+    put32(bmi, 16, Compression);
+    put32(bmi, 20, BitsSize);
     puti32(bmi, 24, 3780); // 96 pixels per inch
     puti32(bmi, 28, 3780);
     put32(bmi, 32, 0);
     put32(bmi, 36, 0);
-    char* out = p + 120;
+    std::memset(p + 120 + BitsSize, 0, RecordSize - 120 - BitsSize);
+    return p + 120;
+}
+
+} // namespace
+
+void TMetafileCanvas::devStretchImage(const QRect& Dest, const QImage& Image, const QRect& Source,
+                                      std::uint32_t Rop) {
+    Recorder& r = *m_rec;
+    const QRect src = Source & Image.rect();
+    if (src.isEmpty())
+        return;
+    if (src == Image.rect() && Rop == SRCCOPY) {
+        // A whole picture read from JPEG data is kept as that data: a device-independent
+        // bitmap whose bits are the JPEG data (the bits per pixel are the data's).
+        const QByteArray jpeg = JpegSourceOf(Image);
+        if (!jpeg.isEmpty()) {
+            const std::uint32_t bits = std::uint32_t(jpeg.size());
+            const std::uint32_t size = stretchDibRecordSize(bits);
+            char* out = fillStretchDib(r.record(EMR_STRETCHDIBITS, size), size, Dest, Image.size(),
+                                       bits, 0, 4 /* BI_JPEG */, SRCCOPY);
+            std::memcpy(out, jpeg.constData(), bits);
+            const QRect dn = Dest.normalized();
+            r.addBounds(dn.left(), dn.top(), dn.right(), dn.bottom());
+            return;
+        }
+    }
+    const QImage part = opaqueImage(src == Image.rect() ? Image : Image.copy(src))
+                            .convertToFormat(QImage::Format_BGR888);
+    const int w = part.width(), h = part.height();
+    const std::uint32_t stride = (std::uint32_t(w) * 3 + 3) & ~3u;
+    const std::uint32_t bits = stride * std::uint32_t(h);
+    const std::uint32_t size = stretchDibRecordSize(bits);
+    char* out = fillStretchDib(r.record(EMR_STRETCHDIBITS, size), size, Dest, part.size(), bits, 24,
+                               0 /* BI_RGB */, Rop);
     for (int y = 0; y < h; ++y) {
         char* row = out + std::size_t(h - 1 - y) * stride;
         std::memcpy(row, part.constScanLine(y), std::size_t(w) * 3);
         std::memset(row + w * 3, 0, stride - std::uint32_t(w) * 3);
     }
+    const QRect dn = Dest.normalized();
     r.addBounds(dn.left(), dn.top(), dn.right(), dn.bottom());
 }
 
