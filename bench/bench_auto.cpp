@@ -3,7 +3,7 @@
 // "Page N of M" footer, from an SQLite table of 10,000 and of 100,000 rows straight to a
 // PDF file through the "PDF file" printer. Each run prepares (two passes, for the page
 // count) and prints.
-#include "OrdersDatabase.h"
+#include "OrdersReport.h"
 
 #include "auto/KwRAuto.h"
 #include "platform/data/Query.h"
@@ -25,34 +25,20 @@ QTemporaryDir& benchDir() {
     return dir;
 }
 
-QString makeDatabase(int rows) {
-    return makeOrdersDatabase(benchDir().path(), rows);
-}
-
 // CPU time of the calling process in milliseconds.
 double cpuMs() {
     return double(std::clock()) * 1000.0 / CLOCKS_PER_SEC;
 }
 
 void printTable(benchmark::State& state, int rows) {
-    const QString database = makeDatabase(rows);
+    const QString database = makeOrdersReport(benchDir().path(), rows);
     const QString pdf = benchDir().filePath(QStringLiteral("orders_%1.pdf").arg(rows));
     int pages = 0;
     double prepareMs = 0, printMs = 0, prepareCpuMs = 0, printCpuMs = 0;
     for (auto _ : state) {
         kw::TQuery query;
-        query.SetDatabaseName(database);
-        query.SQL().SetText(QStringLiteral("SELECT * FROM orders ORDER BY OrderNo"));
-        query.Open();
         kw::TKwPrintData report;
-        report.SetAnimatedStatus(false);
-        report.SetColumnSource(kw::csDataSet);
-        report.SetDataSet(&query);
-        report.Font()->SetName(QStringLiteral("Arial"));
-        report.Font()->SetSize(10);
-        report.Footer()->Clear();
-        report.Footer()->Add(QStringLiteral("%A%RPage %PN of %PC"));
-        report.SetTwoPass(true);
+        setUpOrdersReport(report, query, database);
 
         QElapsedTimer timer;
         timer.start();

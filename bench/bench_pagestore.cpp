@@ -3,7 +3,7 @@
 // then printed and read back; and written to PDF while it is made (PrepareToPdf) for 100,000
 // and 1,000,000 rows. Each run reports wall time and the peak memory of the process during
 // the run (the kernel's high-water mark, reset before it).
-#include "OrdersDatabase.h"
+#include "OrdersReport.h"
 
 #include "auto/KwRAuto.h"
 #include "platform/data/Query.h"
@@ -17,16 +17,11 @@
 
 #include <benchmark/benchmark.h>
 
-
 namespace {
 
 QTemporaryDir& benchDir() {
     static QTemporaryDir dir;
     return dir;
-}
-
-QString makeDatabase(int rows) {
-    return makeOrdersDatabase(benchDir().path(), rows);
 }
 
 // The process's peak resident memory is counted again from now on.
@@ -49,7 +44,7 @@ double peakMemoryMB() {
 
 struct Report {
     explicit Report(int rows) {
-        query.SetDatabaseName(makeDatabase(rows));
+        query.SetDatabaseName(makeOrdersReport(benchDir().path(), rows));
         query.SQL().SetText(QStringLiteral("SELECT * FROM orders ORDER BY OrderNo"));
         query.Open();
         report.SetAnimatedStatus(false);
@@ -69,7 +64,7 @@ struct Report {
 // over a budget of 4 MB.
 void keptOrSpilled(benchmark::State& state, std::int64_t budget) {
     const int rows = int(state.range(0));
-    makeDatabase(rows);
+    makeOrdersReport(benchDir().path(), rows);
     const QString pdf = benchDir().filePath(QStringLiteral("kept_%1.pdf").arg(rows));
     double prepareMs = 0, printMs = 0, readMs = 0, peak = 0;
     int spilled = 0, pages = 0;
@@ -129,7 +124,7 @@ BENCHMARK(BM_PagesOverABudgetOf4MB)
 // The auto report of bench_auto, two passes, written to PDF while it is made.
 void BM_AutoReportStreamedToPdf(benchmark::State& state) {
     const int rows = int(state.range(0));
-    makeDatabase(rows);
+    makeOrdersReport(benchDir().path(), rows);
     const QString pdf = benchDir().filePath(QStringLiteral("streamed_%1.pdf").arg(rows));
     double peak = 0;
     int pages = 0;

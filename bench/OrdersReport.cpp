@@ -1,4 +1,7 @@
-#include "OrdersDatabase.h"
+#include "OrdersReport.h"
+
+#include "auto/KwRAuto.h"
+#include "platform/data/Query.h"
 
 #include <QDate>
 #include <QDir>
@@ -8,7 +11,7 @@
 
 #include <cstdlib>
 
-QString makeOrdersDatabase(const QString& Folder, int rows) {
+QString makeOrdersReport(const QString& Folder, int rows) {
     const QString path = QDir(Folder).filePath(QStringLiteral("orders_%1.sqlite").arg(rows));
     if (QFileInfo::exists(path))
         return path;
@@ -49,4 +52,18 @@ QString makeOrdersDatabase(const QString& Folder, int rows) {
     }
     QSqlDatabase::removeDatabase(QStringLiteral("bench_make"));
     return path;
+}
+
+void setUpOrdersReport(kw::TKwPrintData& Report, kw::TQuery& Query, const QString& Database) {
+    Query.SetDatabaseName(Database);
+    Query.SQL().SetText(QStringLiteral("SELECT * FROM orders ORDER BY OrderNo"));
+    Query.Open();
+    Report.SetAnimatedStatus(false);
+    Report.SetColumnSource(kw::csDataSet);
+    Report.SetDataSet(&Query);
+    Report.Font()->SetName(QStringLiteral("Arial"));
+    Report.Font()->SetSize(10);
+    Report.Footer()->Clear();
+    Report.Footer()->Add(QStringLiteral("%A%RPage %PN of %PC"));
+    Report.SetTwoPass(true);
 }
