@@ -74,20 +74,10 @@ TStrings* stringsProperty(const QObject* object, const char* name) {
 
 // Fields whose cells hold numbers, which are never printed shortened.
 bool isNumber(const TField* field) {
-    if (!field)
-        return false;
-    switch (field->DataType()) {
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD:
-    case ftAutoInc:
-        return true;
-    default:
-        return false;
-    }
+    static constexpr TFieldType numbers[] = {ftSmallint, ftInteger, ftWord,   ftFloat,
+                                             ftCurrency, ftBCD,     ftAutoInc};
+    return field && std::find(std::begin(numbers), std::end(numbers), field->DataType()) !=
+                        std::end(numbers);
 }
 
 bool isPrintable(const TField* field) {
@@ -312,16 +302,6 @@ QString TKwPrintData::Generation::cellText(const TField* Field) const {
         return Field->AsString();
     case ftGraphic:
         return {};
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD:
-    case ftAutoInc:
-        if (r.m_blankIfZero && Field->AsFloat() == 0)
-            return {};
-        break;
     case ftDate:
     case ftTime:
     case ftDateTime:
@@ -334,6 +314,8 @@ QString TKwPrintData::Generation::cellText(const TField* Field) const {
         }
         break;
     default:
+        if (r.m_blankIfZero && isNumber(Field) && Field->AsFloat() == 0)
+            return {};
         break;
     }
     try {

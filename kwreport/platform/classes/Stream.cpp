@@ -1011,34 +1011,51 @@ static TComponent* createComponent(const QString& className, TComponent* Owner) 
     return static_cast<TComponent*>(cls.Create(Owner));
 }
 
-TComponent* TReader::ReadComponent(TComponent* Component) {
-    const NestingGuard depth(m_depth, MaxDepth, nestedTooDeep);
+namespace {
+
+// What a stream says of a component before its properties: the filer flags with the
+// child position, its class name (never empty) and its name.
+struct ComponentHeader {
     std::uint8_t flags = 0;
     int childPos = 0;
-    ReadPrefix(flags, childPos);
-    const QString className = ReadStr();
-    const QString name = ReadStr();
-    if (className.isEmpty())
+    QString className;
+    QString name;
+};
+
+ComponentHeader readComponentHeader(TReader& reader) {
+    ComponentHeader header;
+    reader.ReadPrefix(header.flags, header.childPos);
+    header.className = reader.ReadStr();
+    header.name = reader.ReadStr();
+    if (header.className.isEmpty())
         throw EReadError(invalidStreamFormat());
+    return header;
+}
+
+} // namespace
+
+TComponent* TReader::ReadComponent(TComponent* Component) {
+    const NestingGuard depth(m_depth, MaxDepth, nestedTooDeep);
+    const ComponentHeader header = readComponentHeader(*this);
     TComponent* result = Component;
-    if (!result && (flags & (ffInherited | ffInline)) && m_owner)
-        result = m_owner->FindComponent(name);
+    if (!result && (header.flags & (ffInherited | ffInline)) && m_owner)
+        result = m_owner->FindComponent(header.name);
     bool created = false;
     if (!result) {
-        result = createComponent(className, m_owner);
+        result = createComponent(header.className, m_owner);
         created = true;
     }
     try {
         result->SetComponentStateFlag(TComponent::csLoading, true);
         StateGuard reading(result, TComponent::csReading);
-        if (created && !name.isEmpty())
-            result->SetName(name);
+        if (created && !header.name.isEmpty())
+            result->SetName(header.name);
         if (created && m_parent)
             result->SetParentComponent(m_parent);
         m_loaded.emplace_back(result);
         result->ReadState(this);
-        if ((flags & ffChildPos) && m_parent)
-            m_parent->SetChildOrder(result, childPos);
+        if ((header.flags & ffChildPos) && m_parent)
+            m_parent->SetChildOrder(result, header.childPos);
     } catch (...) {
         if (created)
             delete result;
@@ -1049,17 +1066,11 @@ TComponent* TReader::ReadComponent(TComponent* Component) {
 
 TComponent* TReader::ReadRootComponent(TComponent* Root) {
     ReadSignature();
-    std::uint8_t flags = 0;
-    int childPos = 0;
-    ReadPrefix(flags, childPos);
-    const QString className = ReadStr();
-    const QString name = ReadStr();
-    if (className.isEmpty())
-        throw EReadError(invalidStreamFormat());
+    const ComponentHeader header = readComponentHeader(*this);
     TComponent* result = Root;
     bool created = false;
     if (!result) {
-        result = createComponent(className, nullptr);
+        result = createComponent(header.className, nullptr);
         created = true;
     }
     m_root = result;
@@ -1071,8 +1082,8 @@ TComponent* TReader::ReadRootComponent(TComponent* Root) {
     m_loaded.clear();
     try {
         // An existing root keeps the name the application gave it.
-        if (!name.isEmpty() && result->Name().isEmpty())
-            result->SetName(name);
+        if (!header.name.isEmpty() && result->Name().isEmpty())
+            result->SetName(header.name);
         result->SetComponentStateFlag(TComponent::csLoading, true);
         m_loaded.emplace_back(result);
         {
