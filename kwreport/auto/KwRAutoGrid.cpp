@@ -30,9 +30,10 @@ struct TKwPrintCustomGrid::Generation {
 
 namespace {
 
-std::uint32_t cellFlags(const TColumnInfo& Column) {
-    return DT_LEFT | DT_NOPREFIX | wrapFlags(Column.WordWrap) |
-           (Column.Ellipsis ? std::uint32_t(DT_END_ELLIPSIS) : 0u);
+// Numbers stand at the right of their cells, as the grids show them; text at the left.
+std::uint32_t cellFlags(const TColumnInfo& Column, bool Number) {
+    return (Number ? std::uint32_t(DT_RIGHT) : std::uint32_t(DT_LEFT)) | DT_NOPREFIX |
+           wrapFlags(Column.WordWrap) | (Column.Ellipsis ? std::uint32_t(DT_END_ELLIPSIS) : 0u);
 }
 
 } // namespace
@@ -104,7 +105,7 @@ int TKwPrintCustomGrid::MeasureRow(int Row) {
         if (const TFont* font = GetCellFont(c, Row))
             SelectFont(font);
         const QString text = printedCellText(c, Row);
-        const std::uint32_t flags = cellFlags(column) | DT_CALCRECT;
+        const std::uint32_t flags = cellFlags(column, IsNumberCell(c, Row)) | DT_CALCRECT;
         QRect rect(0, 0, column.Width, 0);
         height = std::max(height, canvas->DrawText(text, rect, flags));
     }
@@ -156,7 +157,7 @@ void TKwPrintCustomGrid::PrintRow(int Row, int BarWidth, int Height) {
             DrawAutoText(
                 canvas,
                 m_generation->slice.isEmpty() ? printedCellText(c, Row) : m_generation->slice[c],
-                cellFlags(column),
+                cellFlags(column, IsNumberCell(c, Row)),
                 QRect(x, CurrentY + m_gapVertical, column.Width, Height - 2 * m_gapVertical));
             if (VertLines()) {
                 canvas->SetPen(GridLine());
@@ -181,9 +182,9 @@ void TKwPrintCustomGrid::printTallRow(int Row, int BarWidth) {
         const TColumnInfo& column = m_generation->layout.Columns[i];
         if (const TFont* font = GetCellFont(int(i), Row))
             SelectFont(font);
-        slices.AddCell(
-            canvas->TextLines(printedCellText(int(i), Row), column.Width, cellFlags(column)),
-            canvas->Metrics().height());
+        slices.AddCell(canvas->TextLines(printedCellText(int(i), Row), column.Width,
+                                         cellFlags(column, IsNumberCell(int(i), Row))),
+                       canvas->Metrics().height());
     }
     while (true) {
         // Each page has a canvas of its own: asked for anew after a page is started.

@@ -44,10 +44,11 @@ class FontSpy : public QObject {
     Q_OBJECT
 public:
     QHash<QString, QString> fontOf;
+    QHash<QString, int> flagsOf;
     Q_INVOKABLE void DrawText(kw::TCanvas* ACanvas, QString& Text, QRect& ARect, int& Flags) {
         Q_UNUSED(ARect);
-        Q_UNUSED(Flags);
         fontOf.insert(Text, ACanvas->Font()->Name());
+        flagsOf.insert(Text, Flags);
     }
 };
 
@@ -339,6 +340,9 @@ TEST(DecisionGridReport, LabelsAndValuesWithTheirFonts) {
     const QString coralJanuary = pivot.grid.Cells(0, 1);
     ASSERT_FALSE(coralJanuary.isEmpty());
     EXPECT_EQ(spy.fontOf.value(coralJanuary), QStringLiteral("Times New Roman"));
+    // Amounts stand at the right of their cells, as in the grid; labels at the left.
+    EXPECT_EQ(spy.flagsOf.value(coralJanuary) & (DT_RIGHT | DT_CENTER), int(DT_RIGHT));
+    EXPECT_EQ(spy.flagsOf.value(QStringLiteral("Coral")) & (DT_RIGHT | DT_CENTER), 0);
 }
 
 TEST(DecisionGridReport, ClosedCubeMakesNoPage) {
